@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/modBackup.h"
+
+namespace tarnwick {
+
+// One Oracle release's export utility and how its command line and file names look.
+struct ExportProgram {
+    std::string_view code;        // the first two characters of the version entry
+    std::string_view word;        // program name and the blank after it
+    bool grants;                  // " GRANTS=Y " after the connection
+    bool namesOwner;              // 7.3: " OWNER=user" instead of a log file
+    std::string_view dailyPrefix; // dump/log name before the user name
+    std::string_view weekPrefix;  // the same in the week rotation
+};
+
+inline constexpr std::string_view kVersionEntries[] = {
+    "03. ORACLE8i for Windows",
+    "02. ORACLE8 for Windows",
+    "01. ORACLE7.3 for Windows",
+};
+
+// The release selected by the first two characters of a version entry, or null
+// when they are none of "03", "02", "01".
+const ExportProgram* ExportProgramFor(std::string_view oracleVer);
+
+// File names without extension: "Exp81_system", "Exp_system_Sat".
+std::string DailyStem(const ExportProgram& program, std::string_view user);
+std::string WeekStem(const ExportProgram& program, std::string_view user, std::string_view stamp);
+
+// The dump file is written into the backup folder; the separator is appended to
+// the folder as stored, so a folder ending in '/' gives two in a row.
+std::string DumpFileArgument(const SettingsRecord& settings, std::string_view stem);
+
+// The whole command line; every value goes in exactly as stored.
+std::string ExportCommandLine(const SettingsRecord& settings, const ExportProgram& program, std::string_view stem);
+
+// A command line with the dump file it writes; both empty when the version entry
+// selects no release.
+struct ExportCommand {
+    std::string commandLine;
+    std::string dumpFile;
+};
+
+// The same names every day: the run started by hand, by "/A" and the daily schedule.
+ExportCommand DailyExportCommand(const SettingsRecord& settings);
+// The weekday stamp in the names: seven generations.
+ExportCommand WeekExportCommand(const SettingsRecord& settings, std::string_view stamp);
+
+} // namespace tarnwick

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/settings_store.h"
+
+namespace tarnwick {
+
+// The whole configuration, one text per stored key.
+struct SettingsRecord {
+    std::array<std::string, 2> Connect; // user name, password
+    std::string DatabaseName;
+    std::string GetTimeHH;
+    std::string GetTimeMM;
+    std::string FilePath;
+    std::string BatFilePath;
+    std::string OracleVer;
+
+    bool operator==(const SettingsRecord&) const = default;
+};
+
+inline constexpr const char* kApplicationName = "Tarnwick";
+inline constexpr const char* kSettingsSection = "Startup";
+
+// The program-wide state: the settings record, the message-box title and the two
+// flags that tie the unattended run to the Run button and the scheduler.
+class modBackup {
+public:
+    explicit modBackup(SettingsStore& store) : store_(store) {}
+
+    SettingsRecord Settings;
+    std::string AppTitle;
+    std::uint8_t AutoRun = 0;
+    std::uint8_t RunLatch = 0;
+
+    // 0 when all eight keys were read, 1 when the store failed; keys read before a
+    // failure keep their new values.
+    std::uint8_t LoadSettings();
+    // 0 when all eight keys were written, 1 when the store failed.
+    std::uint8_t SaveSettings();
+
+private:
+    SettingsStore& store_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "platform/error_info.h"
+
+namespace tarnwick {
+
+enum class WindowStyle { Normal, MinimizedFocus };
+
+using ProcessId = long;
+
+// A launch gives the new process's id or the reason it could not be started.
+using LaunchResult = std::variant<ProcessId, ErrorInfo>;
+
+// Abstract so exports can be "started" in tests without real processes.
+// The real implementation is PosixLauncher.
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+
+    // Starts the command line and returns at once; the process is never waited for.
+    virtual LaunchResult launch(const std::string& commandLine, WindowStyle style) = 0;
+
+    // Whether a process this launcher started has not ended yet.
+    virtual bool isRunning(ProcessId pid) = 0;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "core/export_run.h"
+#include "support/fake_launcher.h"
+#include "support/fake_settings_store.h"
+#include "support/scripted_message_box.h"
+
+namespace tarnwick {
+namespace {
+
+const std::string kExport80 =
+    "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log";
+const std::string kQuestion = "ﾊﾞｯｸｱｯﾌﾟを実行します。\r\nよろしいですか？";
+
+class RunButton : public testing::Test {
+protected:
+    RunButton() {
+        backup.AppTitle = "Tarnwick";
+        EXPECT_EQ(backup.LoadSettings(), 0);
+        backup.Settings.FilePath = "/backup";
+    }
+
+    FakeSettingsStore store;
+    modBackup backup{store};
+    ScriptedMessageBox box;
+    FakeLauncher launcher;
+    ExportStarter starter{launcher};
+    ExportRun run{backup, box, starter};
+};
+
+TEST_F(RunButton, NoStartsNothing) {
+    box.answer(Answer::No);
+    run.cmdGetFile_Click();
+    ASSERT_EQ(box.shown.size(), 1u);
+    const MessageBoxRequest& question = box.shown[0];
+    EXPECT_EQ(question.text, kQuestion);
+    EXPECT_EQ(question.buttons, Buttons::YesNo);
+    EXPECT_EQ(question.icon, Icon::Question);
+    EXPECT_EQ(question.defaultButton, Answer::Yes);
+    EXPECT_EQ(question.title, "Tarnwick");
+    EXPECT_TRUE(launcher.launches.empty());
+}
+
+TEST_F(RunButton, YesStartsTheExportThenTheTrimmedBatchFile) {
+    backup.Settings.BatFilePath = "  /opt/after backup.sh  ";
+    box.answer(Answer::Yes);
+    run.cmdGetFile_Click();
+    EXPECT_EQ(box.texts(), std::vector<std::string>{kQuestion});
+    EXPECT_EQ(launcher.commandLines(), (std::vector<std::string>{kExport80, "/opt/after backup.sh"}));
+    for (const auto& launch : launcher.launches)
+        EXPECT_EQ(launch.style, WindowStyle::MinimizedFocus);
+    EXPECT_EQ(backup.AutoRun, 0);
+    EXPECT_EQ(backup.RunLatch, 0);
+}
+
+TEST_F(RunButton, AutoRunAsksNothing) {
+    backup.AutoRun = 1;
+    backup.Settings.BatFilePath = "   ";
+    run.cmdGetFile_Click();
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(launcher.commandLines(), std::vector<std::string>{kExport80});
+}
+
+TEST_F(RunButton, FailedExportShowsTheReportAndStartsNoBatchFile) {
+    backup.Settings.BatFilePath = "after.sh";
+    launcher.failAt(1, NotFoundError());
+    run.cmdGetFile_Click();
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[1].text, "ｴﾗｰ番号  2\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
+                                 "No such file or directory");
+    EXPECT_EQ(box.shown[1].icon, Icon::Exclamation);
+    EXPECT_EQ(box.shown[1].title, "Tarnwick");
+    EXPECT_EQ(launcher.launches.size(), 1u);
+}
+
+TEST_F(RunButton, UnknownVersionLaunchesTheEmptyLineAndReportsIt) {
+    backup.AutoRun = 1;
+    backup.Settings.OracleVer = " 03. ORACLE8i for Windows";
+    backup.Settings.BatFilePath = "after.sh";
+    run.cmdGetFile_Click();
+    EXPECT_EQ(launcher.commandLines(), std::vector<std::string>{""});
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(box.shown[0].text.find("ｴﾗｰ場所 cmdGetFile_Click"), std::string::npos);
+}
+
+TEST_F(RunButton, FailedBatchFileIsReportedAfterTheExportStarted) {
+    backup.AutoRun = 1;
+    backup.Settings.BatFilePath = "after.sh";
+    launcher.failAt(2, {8, "Tarnwick", "Exec format error", "", 0});
+    run.cmdGetFile_Click();
+    EXPECT_EQ(launcher.commandLines(), (std::vector<std::string>{kExport80, "after.sh"}));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "ｴﾗｰ番号  8\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
+                                 "Exec format error");
+}
+
+TEST_F(RunButton, SettingsChangedBetweenClicksApplyAtOnce) {
+    backup.AutoRun = 1;
+    run.cmdGetFile_Click();
+    launcher.finishAll();
+    backup.Settings.OracleVer = "01. ORACLE7.3 for Windows";
+    backup.Settings.Connect = {"scott", "tiger"};
+    run.cmdGetFile_Click();
+    EXPECT_EQ(launcher.commandLines(),
+              (std::vector<std::string>{kExport80, "EXP73 scott/tiger@ExampleDb FILE=/backup/Exp73_scott.dmp OWNER=scott"}));
+}
+
+TEST_F(RunButton, ExportStillWritingTheSameDumpIsNotStartedTwice) {
+    backup.AutoRun = 1;
+    backup.Settings.BatFilePath = "after.sh";
+    run.cmdGetFile_Click();
+    ASSERT_EQ(launcher.launches.size(), 2u);
+
+    // The same dump file, spelt with a doubled separator.
+    backup.Settings.FilePath = "/backup/";
+    run.cmdGetFile_Click();
+    EXPECT_EQ(launcher.launches.size(), 2u) << "neither the export nor the batch file may start";
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text.rfind("ｴﾗｰ番号  16\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n", 0), 0u)
+        << box.shown[0].text;
+    EXPECT_NE(box.shown[0].text.find("/backup/Exp80_system.dmp"), std::string::npos);
+
+    // Another user's dump is a different file and may run beside it.
+    backup.Settings.Connect[0] = "scott";
+    run.cmdGetFile_Click();
+    EXPECT_EQ(launcher.launches.size(), 4u);
+
+    // Once the first export has ended, its file may be written again.
+    launcher.finish(1000);
+    backup.Settings.Connect[0] = "system";
+    run.cmdGetFile_Click();
+    EXPECT_EQ(launcher.launches.size(), 6u);
+    EXPECT_EQ(box.shown.size(), 1u);
+}
+
+} // namespace
+} // namespace tarnwick
