@@ -51,7 +51,7 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     return outcome;
 }
 
-void ExportRun::cmdGetFile_Click() {
+bool ExportRun::cmdGetFile_Click() {
     if (backup_.AutoRun == 0) {
         MessageBoxRequest question;
         question.text = "ﾊﾞｯｸｱｯﾌﾟを実行します。\r\nよろしいですか？";
@@ -60,13 +60,15 @@ void ExportRun::cmdGetFile_Click() {
         question.defaultButton = Answer::Yes;
         question.title = backup_.AppTitle;
         if (box_.show(question) == Answer::No)
-            return;
+            return false;
     }
 
     ExportCommand command = DailyExportCommand(backup_.Settings);
     ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath);
-    if (outcome.error)
-        ShowErrorReport(box_, backup_.AppTitle, *outcome.error, kGetFileReport);
+    if (!outcome.error)
+        return true;
+    ShowErrorReport(box_, backup_.AppTitle, *outcome.error, kGetFileReport);
+    return false;
 }
 
 } // namespace tarnwick

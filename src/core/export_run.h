@@ -39,7 +39,8 @@ public:
     ExportRun(modBackup& backup, MessageBox& box, ExportStarter& starter)
         : backup_(backup), box_(box), starter_(starter) {}
 
-    void cmdGetFile_Click();
+    // True when the export, and the batch file if one is set, were started.
+    bool cmdGetFile_Click();
 
 private:
     modBackup& backup_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,11 @@ class PosixLauncher : public Launcher {
 public:
     LaunchResult launch(const std::string& commandLine, WindowStyle style) override;
     bool isRunning(ProcessId pid) override;
+
+private:
+    // Start time (clock ticks after boot) of each process we started, so that a
+    // pid the system has since handed to another process is not taken for ours.
+    std::map<ProcessId, unsigned long long> startTimes_;
 };
 
 // The program a command word names: a word with '/' is a path; otherwise the

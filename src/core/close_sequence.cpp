@@ -1,0 +1,42 @@
+#include "core/close_sequence.h"
+
+#include "core/text.h"
+
+namespace tarnwick {
+namespace {
+
+bool confirmed(MessageBox& box, const std::string& title, const char* text) {
+    MessageBoxRequest question;
+    question.text = text;
+    question.buttons = Buttons::YesNo;
+    question.icon = Icon::Question;
+    question.defaultButton = Answer::Yes;
+    question.title = title;
+    return box.show(question) != Answer::No;
+}
+
+} // namespace
+
+bool RunCloseSequence(modBackup& backup, MessageBox& box, ProcessFacts& process, const std::string& hourText,
+                      const std::string& minuteText) {
+    if (!confirmed(box, backup.AppTitle, "ﾊﾞｯｸｱｯﾌﾟを終了します。\r\nよろしいですか？"))
+        return true;
+    if (!confirmed(box, backup.AppTitle, "本当にいいですね？"))
+        return true;
+
+    backup.Settings.GetTimeHH = TrimBlanks(hourText);
+    backup.Settings.GetTimeMM = TrimBlanks(minuteText);
+    int status = 0;
+    if (backup.SaveSettings() == 1) {
+        MessageBoxRequest failed;
+        failed.text = "レジストリ情報の格納に失敗しました。";
+        failed.icon = Icon::Exclamation;
+        failed.title = backup.AppTitle;
+        box.show(failed);
+        status = 1;
+    }
+    process.endProcess(status);
+    return false;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/date_format.h"
+
+namespace tarnwick {
+
+// The status bar's clock: the long date, two blanks, HH:MM:SS. The date is read
+// before the time, so at midnight it may lag one tick behind.
+std::string ClockText(Clock& clock, DateFormat& dates);
+
+} // namespace tarnwick

@@ -1,0 +1,37 @@
+#include "ui/layout.h"
+
+#include <QWidget>
+#include <cmath>
+
+namespace tarnwick {
+
+int Twips(int twips, QWidget* widget) {
+    return static_cast<int>(std::lround(twips * widget->logicalDpiX() / 1440.0));
+}
+
+QRect TwipRect(int left, int top, int width, int height, QWidget* widget) {
+    return QRect(Twips(left, widget), Twips(top, widget), Twips(width, widget), Twips(height, widget));
+}
+
+void PlaceTwips(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(TwipRect(left, top, width, height, widget));
+}
+
+void FixClientArea(QWidget* window, int width, int height) {
+    window->setFixedSize(Twips(width, window), Twips(height, window));
+}
+
+QFont WindowFont() {
+    static const QString name = QStringLiteral("ＭＳ Ｐゴシック");
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(name, {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
+                                          QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
+        return true;
+    }();
+    (void)substituted;
+    QFont font(name, 12);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+
+class QWidget;
+
+namespace tarnwick {
+
+// Window layouts are drawn in twips (1/1440 inch); the screen's logical DPI turns
+// them into pixels, 15 twips a pixel at 96 dpi.
+int Twips(int twips, QWidget* widget);
+QRect TwipRect(int left, int top, int width, int height, QWidget* widget);
+void PlaceTwips(QWidget* widget, int left, int top, int width, int height);
+
+// Gives a window a fixed client area of the given size in twips.
+void FixClientArea(QWidget* window, int width, int height);
+
+// "ＭＳ Ｐゴシック" 12 pt, the font of the windows' controls. Where it is missing, a
+// Japanese proportional Gothic with the same metrics stands in.
+QFont WindowFont();
+
+} // namespace tarnwick

@@ -1,0 +1,563 @@
+#include "platform/launcher_posix.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace tarnwick {
+namespace {
+
+const fs::path kFixtures = TARNWICK_FIXTURES;
+constexpr auto kDeadline = 10s;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "tarnwick-launcher-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = fs::canonical(pattern);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+    ~ScopedCwd() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+// What a stand-in from tests/fixtures wrote down about how it was started.
+struct Record {
+    std::string argv0;
+    std::vector<std::string> args;
+    std::string stdinText;
+    std::string stdinTarget;
+    std::string cwd;
+    long pid = -1;
+    long ppid = -1;
+    long sid = -1;
+    long tty = -1;
+    unsigned long long blocked = ~0ULL;
+    unsigned long long ignored = ~0ULL;
+    std::vector<std::pair<int, std::string>> fds;
+};
+
+Record parseRecord(const fs::path& file) {
+    Record record;
+    std::ifstream in(file);
+    std::string line;
+    std::size_t argc = 0;
+    while (std::getline(in, line)) {
+        std::size_t eq = line.find('=');
+        std::string key = line.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        if (key == "argv0") {
+            record.argv0 = value;
+        } else if (key == "argc") {
+            argc = std::stoul(value);
+        } else if (key == "arg") {
+            record.args.push_back(value);
+        } else if (key == "stdin") {
+            record.stdinText = value;
+        } else if (key == "stdin-target") {
+            record.stdinTarget = value;
+        } else if (key == "cwd") {
+            record.cwd = value;
+        } else if (key == "stat") {
+            record.pid = std::stol(value);
+            std::istringstream fields(value.substr(value.rfind(')') + 1));
+            char state = 0;
+            long pgrp = 0;
+            fields >> state >> record.ppid >> pgrp >> record.sid >> record.tty;
+        } else if (key == "sig-Blk") {
+            record.blocked = std::stoull(value, nullptr, 16);
+        } else if (key == "sig-Ign") {
+            record.ignored = std::stoull(value, nullptr, 16);
+        } else if (key == "fd") {
+            std::size_t blank = value.find(' ');
+            record.fds.emplace_back(std::stoi(value.substr(0, blank)), value.substr(blank + 1));
+        }
+    }
+    EXPECT_EQ(record.args.size(), argc) << "an argument held a line break the record cannot show";
+    return record;
+}
+
+std::optional<Record> waitForRecord(const fs::path& file) {
+    auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+    return parseRecord(file);
+}
+
+std::string describe(const LaunchResult& result) {
+    if (const auto* error = std::get_if<ErrorInfo>(&result))
+        return "launch failed: " + std::to_string(error->number) + " " + error->description;
+    return "started pid " + std::to_string(std::get<ProcessId>(result));
+}
+
+std::string quoted(const fs::path& path) {
+    return "\"" + path.string() + "\"";
+}
+
+void writeScript(const fs::path& file, const std::string& text, fs::perms perms) {
+    std::ofstream(file) << text;
+    fs::permissions(file, perms);
+}
+
+// A batch file as users write them: it hands over to the recording stand-in.
+std::string batchText(bool shebang) {
+    return std::string(shebang ? "#!/bin/sh\n" : "") + "exec " + quoted(kFixtures / "record-args") + " \"$@\"\n";
+}
+
+// Processes whose parent we are, each with its state letter.
+std::vector<std::pair<long, char>> childrenOfUs() {
+    std::vector<std::pair<long, char>> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line) || line.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        long ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == getpid())
+            children.emplace_back(std::stol(line), state);
+    }
+    return children;
+}
+
+class PosixLauncherTest : public ::testing::Test {
+protected:
+    PosixLauncherTest() : recordEnv_("TARNWICK_RECORD", record_.string()) {}
+
+    ~PosixLauncherTest() override {
+        // Stand-ins wait for a go file; whatever a failed test left waiting is ended.
+        for (ProcessId pid : started_) {
+            if (launcher_.isRunning(pid))
+                kill(pid_t(pid), SIGKILL);
+        }
+    }
+
+    LaunchResult launch(const std::string& line) {
+        std::error_code ignored;
+        fs::remove(record_, ignored);
+        LaunchResult result = launcher_.launch(line, WindowStyle::MinimizedFocus);
+        if (const auto* pid = std::get_if<ProcessId>(&result))
+            started_.push_back(*pid);
+        return result;
+    }
+
+    TempDir temp_;
+    fs::path record_ = temp_.path() / "record";
+    ScopedEnv recordEnv_;
+    PosixLauncher launcher_;
+    std::vector<ProcessId> started_;
+};
+
+TEST_F(PosixLauncherTest, PassesTheWordsOfTheLineAsArguments) {
+    struct Case {
+        std::string rest;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"  a   b\t\tc \t", {"a", "b", "c"}},
+        {" \"night dump.dmp\" d\"e f\"g \"\" x", {"night dump.dmp", "de fg", "", "x"}},
+        {" userid=system/manager@orcl file=\"/backup/x y.dmp\" \\\\srv\\share \"unclosed  to end",
+         {"userid=system/manager@orcl", "file=/backup/x y.dmp", "\\\\srv\\share", "unclosed  to end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rest);
+        LaunchResult result = launch(quoted(kFixtures / "record-args") + c.rest);
+        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        std::optional<Record> record = waitForRecord(record_);
+        ASSERT_TRUE(record) << "the stand-in never recorded";
+        EXPECT_EQ(record->argv0, (kFixtures / "record-args").string());
+        EXPECT_EQ(record->args, c.args);
+    }
+}
+
+TEST_F(PosixLauncherTest, ShellCharactersReachTheProgramAndNoShellRunsThem) {
+    ScopedCwd cwd(temp_.path());
+    LaunchResult result = launch(quoted(kFixtures / "record-args") +
+                                 " $(touch made1) \"$(touch made2)\" ; touch made3 | touch made4 &"
+                                 " `touch made5` > made6 'single quoted' $HOME");
+    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+    std::optional<Record> record = waitForRecord(record_);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->args,
+              (std::vector<std::string>{"$(touch", "made1)", "$(touch made2)", ";", "touch", "made3", "|", "touch",
+                                        "made4", "&", "`touch", "made5`", ">", "made6", "'single", "quoted'",
+                                        "$HOME"}));
+    for (const char* made : {"made1", "made2", "made3", "made4", "made5", "made6"})
+        EXPECT_FALSE(fs::exists(temp_.path() / made)) << made << " was created by a shell";
+}
+
+TEST_F(PosixLauncherTest, ChildGetsNullInputOurDirectoryItsOwnSessionAndDefaultSignals) {
+    // Our standard input holds a "typed" answer; the child must not be able to read it.
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(write(input[1], "typed-password\n", 15), 15);
+    close(input[1]);
+    int savedStdin = dup(STDIN_FILENO);
+    ASSERT_GE(savedStdin, 0);
+    ASSERT_GE(dup2(input[0], STDIN_FILENO), 0);
+    close(input[0]);
+
+    // exec keeps ignored signals and the blocked mask; the child must not.
+    sigset_t usr1, oldMask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, &oldMask);
+    struct sigaction ignore {}, oldUsr2 {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR2, &ignore, &oldUsr2);
+
+    fs::path work = temp_.path() / "work dir";
+    fs::create_directory(work);
+    LaunchResult result;
+    {
+        ScopedCwd cwd(work);
+        result = launch(quoted(kFixtures / "record-args"));
+    }
+
+    sigaction(SIGUSR2, &oldUsr2, nullptr);
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
+
+    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+    ProcessId pid = std::get<ProcessId>(result);
+    std::optional<Record> record = waitForRecord(record_);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->stdinText, "");
+    EXPECT_EQ(record->stdinTarget, "/dev/null");
+    EXPECT_EQ(record->cwd, work.string());
+    EXPECT_EQ(record->pid, pid) << "the launcher must return the program's own pid";
+    EXPECT_EQ(record->sid, pid) << "the program must lead a session of its own";
+    EXPECT_EQ(record->tty, 0) << "the program must have no controlling terminal";
+    EXPECT_NE(record->ppid, getpid()) << "the program must not be our child";
+    EXPECT_EQ(record->blocked, 0ULL);
+    EXPECT_EQ(record->ignored & (1ULL << (SIGUSR2 - 1)), 0ULL);
+}
+
+TEST_F(PosixLauncherTest, ChildInheritsNoDescriptorOfOurs) {
+    fs::path settings = temp_.path() / "tarnwick.ini";
+    int settingsFd = open(settings.c_str(), O_RDWR | O_CREAT, 0600); // deliberately without O_CLOEXEC
+    ASSERT_GE(settingsFd, 0);
+    int lockPipe[2];
+    ASSERT_EQ(pipe(lockPipe), 0);
+    struct stat pipeStat {};
+    ASSERT_EQ(fstat(lockPipe[0], &pipeStat), 0);
+    std::string pipeName = "pipe:[" + std::to_string(pipeStat.st_ino) + "]";
+
+    LaunchResult result = launch(quoted(kFixtures / "record-args"));
+    close(settingsFd);
+    close(lockPipe[0]);
+    close(lockPipe[1]);
+
+    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+    std::optional<Record> record = waitForRecord(record_);
+    ASSERT_TRUE(record);
+    ASSERT_FALSE(record->fds.empty()) << "the stand-in could not list its descriptors";
+    for (const auto& [fd, target] : record->fds) {
+        EXPECT_NE(target, settings.string()) << "fd " << fd;
+        EXPECT_NE(target, pipeName) << "fd " << fd;
+    }
+}
+
+TEST(FindProgramTest, SearchesPathExactlyFirstThenIgnoringCase) {
+    TempDir temp;
+    const fs::path a = temp.path() / "a", b = temp.path() / "b", here = temp.path() / "here";
+    for (const fs::path& dir : {a, b, here})
+        fs::create_directory(dir);
+    const auto exec = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
+    const auto plain = fs::perms::owner_read | fs::perms::owner_write;
+    writeScript(a / "exp80", "", exec);
+    writeScript(b / "EXP80", "", exec);
+    writeScript(a / "imp", "", plain);
+    writeScript(b / "IMP", "", exec);
+    fs::create_directory(a / "exp");
+    writeScript(b / "Exp", "", exec);
+    writeScript(here / "tool", "", exec);
+
+    const std::string ab = a.string() + ":" + b.string();
+    struct Case {
+        std::string word;
+        std::string path;
+        std::optional<fs::path> found;
+    };
+    const std::vector<Case> cases = {
+        {"exp80", ab, a / "exp80"},
+        {"EXP80", ab, b / "EXP80"}, // an exact name later on PATH beats a case match earlier
+        {"Exp80", ab, a / "exp80"}, // no exact match: the first case match in PATH order
+        {"imp", ab, b / "IMP"},     // a file without the run bit is no program
+        {"exp", ab, b / "Exp"},     // nor is a directory
+        {"exp8", ab, std::nullopt},
+        {"tool", ab, std::nullopt},
+        {"tool", a.string() + ":", fs::path(".") / "tool"}, // an empty entry is the current directory
+        {"tool", ":" + a.string(), fs::path(".") / "tool"},
+        {"", ab, std::nullopt},
+        {"sub/EXP80", ab, fs::path("sub/EXP80")}, // a path is used as it is, found or not
+    };
+    ScopedCwd cwd(here);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word + " on " + c.path);
+        std::optional<std::string> found = FindProgram(c.word, c.path);
+        ASSERT_EQ(found.has_value(), c.found.has_value()) << found.value_or("");
+        if (found) {
+            EXPECT_EQ(fs::path(*found).lexically_normal(), c.found->lexically_normal());
+        }
+    }
+}
+
+TEST_F(PosixLauncherTest, RunsProgramsFoundOnPathIgnoringCase) {
+    const fs::path lower = temp_.path() / "lower", upper = temp_.path() / "upper";
+    fs::create_directory(lower);
+    fs::create_directory(upper);
+    fs::create_symlink(kFixtures / "record-args", lower / "exp80");
+    fs::create_symlink(kFixtures / "record-args", upper / "EXP80");
+    const std::string systemPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+
+    struct Case {
+        std::string path;
+        fs::path program;
+    };
+    const std::vector<Case> cases = {
+        {lower.string() + ":" + systemPath, lower / "exp80"},
+        {lower.string() + ":" + upper.string() + ":" + systemPath, upper / "EXP80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ScopedEnv path("PATH", c.path);
+        LaunchResult result = launch("EXP80 userid=system/manager full=y");
+        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        std::optional<Record> record = waitForRecord(record_);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->argv0, c.program.string());
+        EXPECT_EQ(record->args, (std::vector<std::string>{"userid=system/manager", "full=y"}));
+    }
+}
+
+TEST_F(PosixLauncherTest, StartsBatchFilesWithAndWithoutRunBit) {
+    const fs::path batchDir = temp_.path() / "batch dir";
+    fs::create_directory(batchDir);
+    const auto exec = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
+    const auto plain = fs::perms::owner_read | fs::perms::owner_write;
+    fs::create_symlink(kFixtures / "record-args", batchDir / "night backup");
+    writeScript(batchDir / "no run bit.sh", batchText(true), plain);
+    writeScript(batchDir / "no shebang.sh", batchText(false), exec);
+    writeScript(batchDir / "-x batch", batchText(true), plain);
+
+    struct Case {
+        std::string line;
+        std::vector<std::string> args;
+    };
+    // Lines naming a whole file are started as that file even with blanks in the name.
+    const std::vector<Case> cases = {
+        {(batchDir / "night backup").string(), {}},
+        {(batchDir / "no run bit.sh").string(), {}},
+        {(batchDir / "no shebang.sh").string(), {}},
+        {"-x batch", {}},   // relative to our directory; must not reach sh as an option
+        {quoted(kFixtures / "not-executable") + " one \"two words\"", {"one", "two words"}},
+        {quoted(kFixtures / "no-shebang") + " one \"two words\"", {"one", "two words"}},
+    };
+    ScopedCwd cwd(batchDir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        LaunchResult result = launch(c.line);
+        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        std::optional<Record> record = waitForRecord(record_);
+        ASSERT_TRUE(record) << "the batch file never ran";
+        EXPECT_EQ(record->args, c.args);
+    }
+}
+
+TEST_F(PosixLauncherTest, FailuresGiveTheSystemErrorAndStartNothing) {
+    const fs::path empty = temp_.path() / "empty";
+    fs::create_directory(empty);
+    fs::create_directory(temp_.path() / "bin");
+    fs::create_symlink(kFixtures / "record-args", temp_.path() / "bin" / "exp80");
+    ScopedEnv path("PATH", empty.string());
+    ScopedCwd cwd(temp_.path());
+
+    struct Case {
+        std::string line;
+        int number;
+    };
+    const std::vector<Case> cases = {
+        {"", ENOENT},
+        {" \t  ", ENOENT},
+        {"\"\"", ENOENT},
+        {"tarnwick-no-such-program userid=system/manager", ENOENT},
+        {"bin/EXP80 a", ENOENT}, // a path is not searched ignoring case
+        {(temp_.path() / "missing" / "exp80").string() + " a", ENOENT},
+        {temp_.path().string() + " a", EACCES}, // a directory: refused by exec itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("[" + c.line + "]");
+        LaunchResult result = launch(c.line);
+        const auto* error = std::get_if<ErrorInfo>(&result);
+        ASSERT_NE(error, nullptr) << describe(result);
+        EXPECT_EQ(error->number, c.number);
+        EXPECT_EQ(error->source, "Tarnwick");
+        EXPECT_EQ(error->description, std::strerror(c.number));
+        EXPECT_EQ(error->helpFile, "");
+        EXPECT_EQ(error->helpContext, 0);
+    }
+    EXPECT_FALSE(fs::exists(record_));
+    EXPECT_TRUE(childrenOfUs().empty()) << "a failed launch left a process behind";
+}
+
+TEST_F(PosixLauncherTest, IsRunningUntilTheProgramEndsAndLeavesNoZombie) {
+    const fs::path go = temp_.path() / "go";
+    LaunchResult result = launch(quoted(kFixtures / "wait-then-record") + " " + quoted(go));
+    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+    ProcessId pid = std::get<ProcessId>(result);
+
+    EXPECT_TRUE(launcher_.isRunning(pid));
+    PosixLauncher other;
+    EXPECT_FALSE(other.isRunning(pid)) << "only the launcher that started a pid knows it";
+    EXPECT_FALSE(launcher_.isRunning(getpid())) << "a pid we never started";
+
+    std::ofstream(go).put('\n');
+    ASSERT_TRUE(waitForRecord(record_));
+    auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (launcher_.isRunning(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(launcher_.isRunning(pid));
+    for (const auto& [child, state] : childrenOfUs())
+        ADD_FAILURE() << "process " << child << " in state " << state << " is still our child";
+}
+
+TEST_F(PosixLauncherTest, EndedProgramIsNotRunningWhileItWaitsToBeReaped) {
+    // Whoever inherits the ended program may be slow to reap it (an init that never
+    // does, in some containers). Becoming that inheritor ourselves makes the zombie
+    // stay until we look at it.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    LaunchResult result = launch(quoted(kFixtures / "record-args"));
+    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+    ProcessId pid = std::get<ProcessId>(result);
+    bool zombie = false;
+    auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (!zombie && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [child, state] : childrenOfUs())
+            zombie = zombie || (child == pid && state == 'Z');
+        std::this_thread::sleep_for(20ms);
+    }
+    bool running = launcher_.isRunning(pid);
+    if (!zombie)
+        kill(pid_t(pid), SIGKILL);
+    waitpid(pid_t(pid), nullptr, 0);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_TRUE(zombie) << "the program never ended";
+    EXPECT_FALSE(running);
+}
+
+TEST(PosixLauncherSurvivalTest, ProgramOutlivesTheProcessThatStartedIt) {
+    TempDir temp;
+    const fs::path record = temp.path() / "record", go = temp.path() / "go";
+    ScopedEnv recordEnv("TARNWICK_RECORD", record.string());
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+
+    // The helper stands for our program: it starts the stand-in and is then killed
+    // together with its process group, as a closing terminal would do.
+    pid_t helper = fork();
+    ASSERT_GE(helper, 0);
+    if (helper == 0) {
+        setpgid(0, 0);
+        close(report[0]);
+        PosixLauncher launcher;
+        LaunchResult result = launcher.launch(quoted(kFixtures / "wait-then-record") + " " + quoted(go),
+                                              WindowStyle::Normal);
+        long pid = std::holds_alternative<ProcessId>(result) ? std::get<ProcessId>(result) : -1;
+        if (write(report[1], &pid, sizeof pid) != sizeof pid)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    setpgid(helper, helper);
+    close(report[1]);
+    long pid = -1;
+    ssize_t got = read(report[0], &pid, sizeof pid);
+    close(report[0]);
+    kill(-helper, SIGTERM);
+    kill(helper, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(helper, &status, 0), helper);
+    std::ofstream(go).put('\n');
+
+    ASSERT_EQ(got, ssize_t(sizeof pid));
+    ASSERT_GT(pid, 0) << "the helper could not start the stand-in";
+    std::optional<Record> recorded = waitForRecord(record);
+    ASSERT_TRUE(recorded) << "the stand-in died with the process that started it";
+    EXPECT_EQ(recorded->pid, pid);
+    EXPECT_EQ(recorded->sid, pid);
+    EXPECT_NE(recorded->ppid, helper);
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/qt_date_format.h"
+#include "schedule/clock_text.h"
+#include "support/fake_clock.h"
+
+namespace tarnwick {
+namespace {
+
+TEST(QtDateFormat, CLocale) {
+    QtDateFormat dates(QLocale::c());
+    EXPECT_EQ(dates.abbreviatedWeekday(At(0, 0, 0, 12)), "Sat");
+    EXPECT_EQ(dates.abbreviatedWeekday(At(0, 0, 0, 13)), "Sun");
+    EXPECT_EQ(dates.abbreviatedWeekday(At(0, 0, 0, 18)), "Fri");
+    EXPECT_EQ(dates.longDate(At(0, 0, 0, 12)), "Saturday, 12 December 2026");
+}
+
+TEST(QtDateFormat, Japanese) {
+    QtDateFormat dates(QLocale(QLocale::Japanese, QLocale::Japan));
+    EXPECT_EQ(dates.abbreviatedWeekday(At(0, 0, 0, 12)), "土");
+    EXPECT_EQ(dates.abbreviatedWeekday(At(0, 0, 0, 13)), "日");
+    FakeClock clock;
+    clock.set(9, 5, 7);
+    EXPECT_EQ(ClockText(clock, dates), "2026年12月12日土曜日  09:05:07");
+}
+
+TEST(QtDateFormat, SevenDistinctStampsInEitherLocale) {
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Japanese, QLocale::Japan)}) {
+        QtDateFormat dates(locale);
+        std::set<std::string> stamps;
+        for (int day = 12; day < 19; ++day)
+            stamps.insert(dates.abbreviatedWeekday(At(0, 0, 0, day)));
+        EXPECT_EQ(stamps.size(), 7u) << locale.name().toStdString();
+    }
+}
+
+TEST(QtDateFormat, FollowsTheUsersLocale) {
+    // The test environment runs in C.UTF-8.
+    EXPECT_EQ(QtDateFormat().abbreviatedWeekday(At(0, 0, 0, 12)), "Sat");
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "schedule/clock_text.h"
+#include "schedule/scheduler.h"
+#include "support/fake_clock.h"
+#include "support/fake_launcher.h"
+#include "support/fake_settings_store.h"
+#include "support/scripted_message_box.h"
+
+namespace tarnwick {
+namespace {
+
+class SchedulerTest : public testing::Test {
+protected:
+    SchedulerTest() {
+        backup.AppTitle = "Tarnwick";
+        EXPECT_EQ(backup.LoadSettings(), 0);
+        backup.Settings.FilePath = "/backup";
+    }
+    void tick(ScheduleMode mode = ScheduleMode::Week) { scheduler.Timer1_Timer(hour, minute, mode); }
+
+    FakeSettingsStore store;
+    modBackup backup{store};
+    ScriptedMessageBox box;
+    FakeLauncher launcher;
+    ExportStarter starter{launcher};
+    FakeClock clock;
+    FakeDateFormat dates;
+    Scheduler scheduler{backup, box, starter, clock, dates};
+    std::string hour = "02", minute = "30";
+};
+
+TEST(ScheduleModes, SetTheWindowForTheirMode) {
+    EXPECT_TRUE(PropertiesOf(ScheduleMode::Now).runButtonVisible);
+    EXPECT_FALSE(PropertiesOf(ScheduleMode::Now).timeEntryEnabled);
+    EXPECT_FALSE(PropertiesOf(ScheduleMode::Now).timerEnabled);
+    for (ScheduleMode mode : {ScheduleMode::EveryDay, ScheduleMode::Week}) {
+        EXPECT_FALSE(PropertiesOf(mode).runButtonVisible);
+        EXPECT_TRUE(PropertiesOf(mode).timeEntryEnabled);
+        EXPECT_TRUE(PropertiesOf(mode).timerEnabled);
+    }
+    EXPECT_EQ(PropertiesOf(ScheduleMode::Now).bold, (std::array<bool, 3>{true, false, false}));
+    EXPECT_EQ(PropertiesOf(ScheduleMode::EveryDay).bold, (std::array<bool, 3>{false, true, false}));
+    EXPECT_EQ(PropertiesOf(ScheduleMode::Week).bold, (std::array<bool, 3>{false, false, true}));
+}
+
+TEST(HourMinute, IsTwoDigitsEachWithoutSeconds) {
+    EXPECT_EQ(HourMinuteText(At(14, 5, 40)), "1405");
+    EXPECT_EQ(HourMinuteText(At(9, 30, 0)), "0930");
+    EXPECT_EQ(HourMinuteText(At(0, 0, 59)), "0000");
+}
+
+TEST_F(SchedulerTest, TwoTicksInTheMinuteStartOneExportAndTheNextMinuteRearms) {
+    backup.Settings.BatFilePath = " after.sh ";
+    clock.set(2, 30, 5);
+    tick(ScheduleMode::EveryDay);
+    clock.set(2, 30, 35);
+    tick(ScheduleMode::EveryDay);
+    EXPECT_EQ(launcher.commandLines(),
+              (std::vector<std::string>{
+                  "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log",
+                  "after.sh"}));
+    EXPECT_EQ(backup.RunLatch, 1);
+    EXPECT_TRUE(box.shown.empty()) << "a scheduled run asks nothing";
+
+    clock.set(2, 31, 5);
+    tick(ScheduleMode::EveryDay);
+    EXPECT_EQ(backup.RunLatch, 0);
+    EXPECT_EQ(launcher.launches.size(), 2u);
+
+    launcher.finishAll();
+    clock.set(2, 30, 10, 13);
+    tick(ScheduleMode::EveryDay);
+    EXPECT_EQ(launcher.launches.size(), 4u) << "the next day runs again";
+}
+
+TEST_F(SchedulerTest, TimeFieldsAreComparedAsText) {
+    clock.set(7, 0, 0);
+    for (auto [h, m] : std::vector<std::pair<std::string, std::string>>{
+             {"7", "00"}, {"07", "0"}, {" 07", "00"}, {"", ""}, {"31", "00"}}) {
+        hour = h;
+        minute = m;
+        backup.RunLatch = 1;
+        tick();
+        EXPECT_EQ(backup.RunLatch, 0) << h << ":" << m;
+    }
+    hour = "0";
+    minute = "700";
+    tick();
+    EXPECT_EQ(launcher.launches.size(), 1u) << "the joined text is what counts";
+}
+
+TEST_F(SchedulerTest, SettingTheTimeToThisMinuteAfterItsRunStartsNothing) {
+    clock.set(2, 30);
+    tick();
+    launcher.finishAll();
+    hour = "02";
+    minute = "30";
+    clock.set(2, 30, 40);
+    tick();
+    EXPECT_EQ(launcher.launches.size(), 1u);
+}
+
+TEST_F(SchedulerTest, ImmediateModeStartsNothingAndLatchSurvivesTheStoppedTimer) {
+    // The window stops the timer in the immediate mode, so no tick arrives; the
+    // latch of an earlier run is still set when a scheduled mode comes back.
+    clock.set(2, 30);
+    tick();
+    ASSERT_EQ(backup.RunLatch, 1);
+    launcher.finishAll();
+    clock.set(2, 30, 0, 13);
+    tick();
+    EXPECT_EQ(launcher.launches.size(), 1u) << "that day's run is skipped";
+}
+
+TEST_F(SchedulerTest, WeekRotationGivesSevenNamesAndRepeatsAfterAWeek) {
+    backup.Settings.OracleVer = "03. ORACLE8i for Windows";
+    std::set<std::string> names;
+    for (int day = 12; day < 12 + 8; ++day) {
+        clock.set(2, 30, 0, day);
+        tick();
+        clock.set(2, 31, 0, day);
+        tick();
+        launcher.finishAll();
+        names.insert(launcher.launches.back().commandLine);
+    }
+    EXPECT_EQ(launcher.launches.size(), 8u);
+    EXPECT_EQ(names.size(), 7u);
+    EXPECT_EQ(launcher.launches[0].commandLine,
+              "EXP system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp_system_Sat.dmp LOG=Exp_system_Sat.log");
+    EXPECT_EQ(launcher.launches[1].commandLine,
+              "EXP system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp_system_Sun.dmp LOG=Exp_system_Sun.log");
+    EXPECT_EQ(launcher.launches[7].commandLine, launcher.launches[0].commandLine);
+}
+
+TEST_F(SchedulerTest, BadVersionReportsOncePerTickAndNeverLatches) {
+    backup.Settings.OracleVer = "04. ORACLE9i";
+    backup.Settings.BatFilePath = "after.sh";
+    clock.set(2, 30, 1);
+    tick();
+    clock.set(2, 30, 31);
+    tick();
+    EXPECT_EQ(launcher.commandLines(), (std::vector<std::string>{"", ""})) << "no batch file without an export";
+    ASSERT_EQ(box.shown.size(), 2u);
+    for (const MessageBoxRequest& report : box.shown) {
+        EXPECT_EQ(report.text, "ｴﾗｰ番号  2\r\nｴﾗｰ場所 Timer1_Timer\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
+                               "No such file or directory");
+        EXPECT_EQ(report.icon, Icon::Exclamation);
+        EXPECT_EQ(report.title, "Tarnwick");
+    }
+    EXPECT_EQ(backup.RunLatch, 0);
+}
+
+TEST_F(SchedulerTest, FailedExportLaunchIsRetriedAtTheNextTick) {
+    launcher.failAt(1, NotFoundError());
+    clock.set(2, 30, 1);
+    tick(ScheduleMode::EveryDay);
+    EXPECT_EQ(backup.RunLatch, 0);
+    clock.set(2, 30, 31);
+    tick(ScheduleMode::EveryDay);
+    EXPECT_EQ(backup.RunLatch, 1);
+    EXPECT_EQ(launcher.launches.size(), 2u);
+    EXPECT_EQ(box.shown.size(), 1u);
+}
+
+TEST_F(SchedulerTest, FailedBatchFileAfterAStartedExportCountsTheMinuteAsDone) {
+    backup.Settings.BatFilePath = "after.sh";
+    launcher.failAt(2, NotFoundError());
+    clock.set(2, 30, 1);
+    tick();
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(box.shown[0].text.find("ｴﾗｰ場所 Timer1_Timer"), std::string::npos);
+    EXPECT_EQ(backup.RunLatch, 1);
+    clock.set(2, 30, 31);
+    tick();
+    EXPECT_EQ(launcher.launches.size(), 2u) << "no second export of the same files";
+}
+
+TEST(ClockText, LongDateTwoBlanksAndTimeReadAfterTheDate) {
+    FakeClock clock;
+    FakeDateFormat dates;
+    clock.set(9, 5, 7);
+    EXPECT_EQ(ClockText(clock, dates), "2026-12-12  09:05:07");
+    clock.set(21, 0, 0);
+    EXPECT_EQ(ClockText(clock, dates), "2026-12-12  21:00:00");
+
+    // Midnight between the two readings: old date, new time.
+    clock.queue(At(23, 59, 59, 12));
+    clock.queue(At(0, 0, 0, 13));
+    EXPECT_EQ(ClockText(clock, dates), "2026-12-12  00:00:00");
+}
+
+} // namespace
+} // namespace tarnwick
