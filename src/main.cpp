@@ -10,6 +10,7 @@
 #include "platform/ini_settings_store.h"
 #include "platform/launcher_posix.h"
 #include "platform/posix_process.h"
+#include "platform/posix_volumes.h"
 #include "platform/qt_date_format.h"
 #include "platform/qt_message_box.h"
 #include "platform/stderr_message_box.h"
@@ -58,8 +59,9 @@ int main(int argc, char* argv[]) {
     ExportStarter starter(launcher);
     SystemClock clock;
     QtDateFormat dates;
+    PosixVolumes volumes;
     frmMain window({backup, box, starter, clock, dates, process});
-    ConnectDialogs(window, backup, box);
+    ConnectDialogs(window, {backup, box, volumes});
 
     if (!Startup(backup, box, process).Form_Load(window))
         return kExitFailed;

@@ -6,6 +6,8 @@ committed beside it. Motif: a database drum with the dump going into a folder.
 """
 
 import math
+import struct
+import zlib
 
 PALETTE = {
     '.': 'None', ' ': '#FFFFFF', 'k': '#000000', 'g': '#808080', 'l': '#C0C0C0',
@@ -76,6 +78,24 @@ class Canvas:
         self.frame(x0, y0 + 3, x1, y1, 'y')
         self.line(x0, y0, x0 + (x1 - x0) // 2, y0, 'y')
 
+    def write_png(self, path):
+        """RGBA PNG, for the desktop's icon theme."""
+        def rgba(c):
+            value = PALETTE[c]
+            if value == 'None':
+                return b'\0\0\0\0'
+            return bytes.fromhex(value[1:]) + b'\xff'
+        raw = b''.join(b'\0' + b''.join(rgba(c) for c in row) for row in self.px)
+
+        def chunk(kind, data):
+            return (struct.pack('>I', len(data)) + kind + data +
+                    struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff))
+        with open(path, 'wb') as f:
+            f.write(b'\x89PNG\r\n\x1a\n')
+            f.write(chunk(b'IHDR', struct.pack('>IIBBBBB', self.w, self.h, 8, 6, 0, 0, 0)))
+            f.write(chunk(b'IDAT', zlib.compress(raw, 9)))
+            f.write(chunk(b'IEND', b''))
+
     def write(self, path, name):
         used = sorted({c for row in self.px for c in row})
         with open(path, 'w', encoding='ascii') as f:
@@ -133,6 +153,8 @@ def option_picture():
 if __name__ == '__main__':
     icon(32).write('icon32.xpm', 'icon32')
     icon(16).write('icon16.xpm', 'icon16')
+    icon(32).write_png('tarnwick-32.png')
+    icon(16).write_png('tarnwick-16.png')
     main_picture().write('main.xpm', 'main_picture')
     about_picture().write('about.xpm', 'about_picture')
     option_picture().write('option.xpm', 'option_picture')

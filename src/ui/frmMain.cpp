@@ -57,6 +57,7 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
     buildControls(client);
     FixClientArea(client, 6945, 4605);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layout()->activate();
 
     timer1_ = named(new QTimer(this), "Timer1");
     timer1_->setInterval(30000);

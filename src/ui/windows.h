@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/modBackup.h"
-#include "platform/message_box.h"
+#include "ui/dialog_services.h"
 
 namespace tarnwick {
 
 class frmMain;
 
-// Lets the main window's menus open the options and about windows.
-void ConnectDialogs(frmMain& main, modBackup& backup, MessageBox& box);
+// Lets the main window's menus open the options and about windows, each created
+// afresh for every opening.
+void ConnectDialogs(frmMain& main, DialogServices services);
 
 } // namespace tarnwick

@@ -1,0 +1,228 @@
+#include "ui/frmOption.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/export_command.h"
+#include "core/text.h"
+#include "ui/artwork.h"
+#include "ui/frmPath.h"
+#include "ui/layout.h"
+
+namespace tarnwick {
+namespace {
+
+template <typename W>
+W* named(W* widget, const char* name, int index = -1) {
+    widget->setObjectName(QString::fromLatin1(name));
+    if (index >= 0)
+        widget->setProperty("index", index);
+    return widget;
+}
+
+QLabel* rightLabel(const char* text, QWidget* parent, const char* name, int index = -1) {
+    auto* label = named(new QLabel(QString::fromUtf8(text), parent), name, index);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    return label;
+}
+
+std::string trimmed(const QString& text) {
+    return TrimBlanks(text.toStdString());
+}
+
+} // namespace
+
+frmOption::frmOption(DialogServices services, QWidget* parent) : QDialog(parent), services_(services) {
+    setObjectName(QStringLiteral("frmOption"));
+    setWindowTitle(QStringLiteral("ｵﾌﾟｼｮﾝ"));
+    setWindowIcon(ApplicationIcon());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    FixClientArea(this, 9780, 5385);
+
+    fraDBInfo_ = named(new QGroupBox(QStringLiteral("Oracle 接続情報"), this), "fraDBInfo");
+    PlaceTwips(fraDBInfo_, 120, 120, 9555, 2415);
+    PlaceTwips(rightLabel("ﾕｰｻﾞｰ：", fraDBInfo_, "lblDBInfo", 0), 300, 480, 1275, 255);
+    txtDBConnect_[0] = named(new QLineEdit(fraDBInfo_), "txtDBConnect", 0);
+    PlaceTwips(txtDBConnect_[0], 1680, 360, 5775, 375);
+    PlaceTwips(rightLabel("ﾊﾟｽﾜｰﾄﾞ：", fraDBInfo_, "lblDBInfo", 1), 180, 960, 1395, 255);
+    PlaceTwips(rightLabel("ｻｰﾋﾞｽ名：", fraDBInfo_, "lblDBName"), 180, 1380, 1395, 225);
+    txtDBName_ = named(new QLineEdit(fraDBInfo_), "txtDBName");
+    PlaceTwips(txtDBName_, 1680, 1320, 5775, 375);
+    PlaceTwips(named(new QLabel(fraDBInfo_), "lblRei", 2), 7620, 1380, 1485, 255);
+    PlaceTwips(rightLabel("Oracle Ver：", fraDBInfo_, "lblDBVer"), 240, 1860, 1335, 255);
+    cmbVersion_ = named(new QComboBox(fraDBInfo_), "cmbVersion");
+    PlaceTwips(cmbVersion_, 1680, 1800, 5775, 360);
+    cmbVersion_->setEditable(true);
+    cmbVersion_->setInsertPolicy(QComboBox::NoInsert);
+    for (std::string_view entry : kVersionEntries)
+        cmbVersion_->addItem(QString::fromUtf8(entry.data(), static_cast<int>(entry.size())));
+    auto* picture = named(new QLabel(fraDBInfo_), "Picture1");
+    PlaceTwips(picture, 7650, 600, 1755, 1425);
+    picture->setPixmap(OptionPicture());
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // The password box belongs to the window and lies over the frame.
+    txtDBConnect_[1] = named(new QLineEdit(this), "txtDBConnect", 1);
+    PlaceTwips(txtDBConnect_[1], 1800, 960, 5775, 375);
+    txtDBConnect_[1]->raise();
+
+    frmBKPath_ = named(new QGroupBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙﾊﾟｽ"), this), "frmBKPath");
+    PlaceTwips(frmBKPath_, 120, 2640, 9555, 975);
+    PlaceTwips(rightLabel("格納ﾊﾟｽ：", frmBKPath_, "lblBKPath"), 120, 420, 1455, 255);
+    txtBKPath_ = named(new QLineEdit(frmBKPath_), "txtBKPath");
+    PlaceTwips(txtBKPath_, 1680, 300, 6555, 435);
+    cmdSansyo_ = named(new QPushButton(QStringLiteral("参照..."), frmBKPath_), "cmdSansyo");
+    PlaceTwips(cmdSansyo_, 8400, 300, 795, 435);
+
+    fraBatInfo_ = named(new QGroupBox(QStringLiteral("実行したいﾊﾞｯﾁﾌｧｲﾙ"), this), "fraBatInfo");
+    PlaceTwips(fraBatInfo_, 120, 3720, 9555, 975);
+    PlaceTwips(rightLabel("ﾊﾞｯﾁﾌｧｲﾙﾊﾟｽ：", fraBatInfo_, "lblBatPath"), 240, 420, 1695, 255);
+    txtBatPath_ = named(new QLineEdit(fraBatInfo_), "txtBatPath");
+    PlaceTwips(txtBatPath_, 2040, 360, 7365, 375);
+
+    cmdClose_ = named(new QPushButton(QStringLiteral("閉じる(&X)"), this), "cmdClose");
+    PlaceTwips(cmdClose_, 8220, 4830, 1455, 495);
+
+    for (QLineEdit* box : {txtDBConnect_[0], txtDBConnect_[1], txtDBName_})
+        box->setMaxLength(40);
+    for (QLineEdit* box : {txtBKPath_, txtBatPath_})
+        box->setMaxLength(std::numeric_limits<int>::max());
+    for (QLineEdit* box : {txtDBConnect_[0], txtDBConnect_[1], txtDBName_, txtBKPath_})
+        box->installEventFilter(this);
+    // Enter and Escape mean nothing here: no button is the default one.
+    for (QPushButton* button : {cmdSansyo_, cmdClose_})
+        button->setAutoDefault(false);
+
+    QWidget* order[] = {txtDBConnect_[0], txtDBConnect_[1], txtDBName_, cmbVersion_,
+                        txtBKPath_,       cmdSansyo_,       txtBatPath_, cmdClose_};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(cmdSansyo_, &QPushButton::clicked, this, &frmOption::cmdSansyo_Click);
+    connect(cmdClose_, &QPushButton::clicked, this, &frmOption::cmdClose_Click);
+    browse = [services](QLineEdit* folderBox) {
+        frmPath chooser(services, folderBox);
+        chooser.exec();
+    };
+    Form_Load();
+}
+
+void frmOption::Form_Load() {
+    const SettingsRecord& settings = services_.backup.Settings;
+    auto q = [](const std::string& text) { return QString::fromStdString(text); };
+    txtDBConnect_[0]->setText(q(settings.Connect[0]));
+    txtDBConnect_[1]->setText(q(settings.Connect[1]));
+    txtDBName_->setText(q(settings.DatabaseName));
+    txtBKPath_->setText(q(settings.FilePath));
+    txtBatPath_->setText(q(settings.BatFilePath));
+    cmbVersion_->setEditText(q(settings.OracleVer));
+}
+
+void frmOption::txtDBConnect_GotFocus(int index) {
+    txtDBConnect_[index]->selectAll();
+}
+
+void frmOption::txtDBName_GotFocus() {
+    txtDBName_->selectAll();
+}
+
+void frmOption::txtBKPath_GotFocus() {
+    txtBKPath_->selectAll();
+}
+
+void frmOption::cmdSansyo_Click() {
+    if (browse)
+        browse(txtBKPath_);
+}
+
+void frmOption::cmdClose_Click() {
+    close();
+}
+
+bool frmOption::Form_Unload() {
+    struct Check {
+        QWidget* control;
+        QString text;
+        const char* message;
+    };
+    const Check checks[] = {
+        {txtDBConnect_[0], txtDBConnect_[0]->text(), "ﾕｰｻﾞｰが未入力です。"},
+        {txtDBConnect_[1], txtDBConnect_[1]->text(), "ﾊﾟｽﾜｰﾄﾞが未入力です。"},
+        {txtDBName_, txtDBName_->text(), "ﾃﾞｰﾀﾍﾞｰｽ名が未入力です。"},
+        {cmbVersion_, cmbVersion_->currentText(), "ORACLE Verが未入力です。"},
+        {txtBKPath_, txtBKPath_->text(), "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ格納ﾊﾟｽが未入力です。"},
+    };
+    bool refused = false;
+    for (const Check& check : checks) {
+        if (!trimmed(check.text).empty())
+            continue;
+        MessageBoxRequest request;
+        request.text = check.message;
+        request.icon = Icon::Exclamation;
+        request.title = services_.backup.AppTitle;
+        services_.box.show(request);
+        check.control->setFocus(Qt::OtherFocusReason);
+        refused = true;
+    }
+    if (refused)
+        return true;
+
+    SettingsRecord& settings = services_.backup.Settings;
+    settings.Connect[0] = trimmed(txtDBConnect_[0]->text());
+    settings.Connect[1] = trimmed(txtDBConnect_[1]->text());
+    settings.DatabaseName = trimmed(txtDBName_->text());
+    settings.FilePath = trimmed(txtBKPath_->text());
+    settings.BatFilePath = trimmed(txtBatPath_->text());
+    settings.OracleVer = trimmed(cmbVersion_->currentText());
+    return false;
+}
+
+void frmOption::ShowModal(DialogServices services) {
+    frmOption dialog(services);
+    dialog.exec();
+}
+
+void frmOption::closeEvent(QCloseEvent* event) {
+    if (Form_Unload()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QDialog::done(QDialog::Accepted);
+}
+
+void frmOption::reject() {
+    // Every way out runs the checks.
+    close();
+}
+
+void frmOption::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool frmOption::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == txtDBConnect_[0])
+            txtDBConnect_GotFocus(0);
+        else if (watched == txtDBConnect_[1])
+            txtDBConnect_GotFocus(1);
+        else if (watched == txtDBName_)
+            txtDBName_GotFocus();
+        else if (watched == txtBKPath_)
+            txtBKPath_GotFocus();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "support/fake_clock.h"
+#include "support/fake_launcher.h"
+#include "support/fake_process.h"
+#include "support/fake_settings_store.h"
+#include "support/scripted_message_box.h"
+#include "ui/frmMain.h"
+#include "ui/up_down.h"
+
+namespace tarnwick {
+namespace {
+
+class MainWindow : public testing::Test {
+protected:
+    MainWindow() {
+        backup.AppTitle = "Tarnwick";
+        EXPECT_EQ(backup.LoadSettings(), 0);
+        backup.Settings.FilePath = "/backup";
+    }
+
+    template <typename W = QWidget>
+    W* find(const char* name, int index = -1) {
+        for (W* widget : window.findChildren<W*>(QString::fromLatin1(name)))
+            if (index < 0 || widget->property("index").toInt() == index)
+                return widget;
+        ADD_FAILURE() << "no control " << name;
+        return nullptr;
+    }
+
+    // Position relative to the client area below the menu bar.
+    QRect clientGeometry(QWidget* widget) {
+        QWidget* client = window.centralWidget();
+        return QRect(widget->mapTo(client, QPoint(0, 0)), widget->size());
+    }
+
+    void showAndFocus() {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    FakeSettingsStore store;
+    modBackup backup{store};
+    ScriptedMessageBox box;
+    FakeLauncher launcher;
+    ExportStarter starter{launcher};
+    FakeClock clock;
+    FakeDateFormat dates;
+    FakeProcess process;
+    frmMain window{{backup, box, starter, clock, dates, process}};
+};
+
+struct ControlCase {
+    const char* name;
+    int index;
+    const char* text; // caption, or null
+    QRect pixels;     // at 96 dpi, relative to the client area
+};
+
+TEST_F(MainWindow, LayoutAt96Dpi) {
+    ASSERT_EQ(window.logicalDpiX(), 96) << "the expectations below are in 96 dpi pixels";
+    const ControlCase controls[] = {
+        {"fraOption", -1, "BackUp Option", {16, 8, 429, 125}},
+        {"optNow", -1, "即実行", {16 + 40, 8 + 28, 113, 17}},
+        {"optEveyDay", -1, "毎日実行（同一ﾌｧｲﾙ名で保存）", {16 + 40, 8 + 56, 297, 17}},
+        {"optWeek", -1, "毎日実行（１週間分保存）", {16 + 40, 8 + 84, 289, 21}},
+        {"Picture1", -1, nullptr, {16 + 356, 8 + 26, 63, 85}},
+        {"fraGetTime", -1, "BackUp Time", {16, 140, 429, 81}},
+        {"lblGetTime", 0, "ﾊﾞｯｸｱｯﾌﾟ時間：", {16 + 40, 140 + 36, 109, 21}},
+        {"txtHH", -1, "", {16 + 156, 140 + 32, 45, 25}},
+        {"UpDown1", -1, nullptr, {16 + 200, 140 + 32, 16, 25}},
+        {"lblGetTime", 1, "：", {16 + 228, 140 + 36, 13, 25}},
+        {"txtMM", -1, "", {16 + 244, 140 + 32, 49, 25}},
+        {"UpDown2", -1, nullptr, {16 + 292, 140 + 32, 16, 25}},
+        {"cmdGetFile", -1, "実行(&R)", {16, 240, 93, 37}},
+        {"cmdAction", -1, "常駐(&J)", {248, 240, 93, 37}},
+        {"cmdClose", -1, "閉じる(&X)", {352, 240, 93, 37}},
+        {"StatusBar1", -1, nullptr, {0, 286, 463, 21}},
+    };
+    for (const ControlCase& c : controls) {
+        SCOPED_TRACE(c.name);
+        QWidget* widget = find(c.name, c.index);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(clientGeometry(widget), c.pixels);
+        if (!c.text)
+            continue;
+        QString text = QString::fromUtf8(c.text);
+        QString shown;
+        if (auto* frame = qobject_cast<QGroupBox*>(widget))
+            shown = frame->title();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            shown = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            shown = label->text();
+        else if (auto* field = qobject_cast<QLineEdit*>(widget))
+            shown = field->text();
+        EXPECT_EQ(shown, text);
+        EXPECT_EQ(widget->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        EXPECT_EQ(widget->font().pointSize(), 12);
+    }
+    EXPECT_EQ(window.centralWidget()->size(), QSize(463, 307));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarnwick"));
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "nothing to resize";
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(find<QLabel>("Picture1")->pixmap().size(), QSize(59, 81));
+}
+
+TEST_F(MainWindow, MenusHoldOneItemEach) {
+    const std::pair<const char*, std::vector<std::pair<const char*, const char*>>> menus[] = {
+        {"ﾌｧｲﾙ(&F)", {{"mnuClose", "閉じる(&X)"}}},
+        {"ﾂｰﾙ(&T)", {{"mnuOption", "ｵﾌﾟｼｮﾝ(&O)..."}}},
+        {"ﾍﾙﾌﾟ(&H)", {{"mnuVersion", "ﾊﾞｰｼﾞｮﾝ情報(&A)..."}}},
+    };
+    QList<QAction*> top = window.menuBar()->actions();
+    ASSERT_EQ(top.size(), 3);
+    const char* names[] = {"mnuFile", "mnuTool", "mnuHelp"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(top[i]->text(), QString::fromUtf8(menus[i].first));
+        EXPECT_EQ(top[i]->menu()->objectName(), QString::fromLatin1(names[i]));
+        QList<QAction*> items = top[i]->menu()->actions();
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items[0]->objectName(), QString::fromLatin1(menus[i].second[0].first));
+        EXPECT_EQ(items[0]->text(), QString::fromUtf8(menus[i].second[0].second));
+        EXPECT_TRUE(items[0]->shortcut().isEmpty());
+    }
+}
+
+TEST_F(MainWindow, TabOrderAndInitialState) {
+    const char* order[] = {"optNow", "optEveyDay", "optWeek", "txtHH",   "txtMM",
+                           "cmdGetFile", "cmdAction", "cmdClose", "UpDown1", "UpDown2"};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        QWidget* next = find(order[i])->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus)
+            next = next->nextInFocusChain();
+        EXPECT_EQ(next->objectName(), QString::fromLatin1(order[i + 1])) << "after " << order[i];
+    }
+    for (const char* passive : {"fraOption", "fraGetTime", "lblGetTime", "StatusBar1", "Picture1"})
+        EXPECT_EQ(find(passive)->focusPolicy(), Qt::NoFocus) << passive;
+
+    // Before start-up applies the weekly mode, everything is on.
+    EXPECT_TRUE(find<QRadioButton>("optWeek")->isChecked());
+    EXPECT_FALSE(find<QRadioButton>("optNow")->isChecked());
+    for (const char* name : {"cmdGetFile", "txtHH", "txtMM", "UpDown1", "UpDown2", "fraGetTime"})
+        EXPECT_TRUE(find(name)->isEnabled() && !find(name)->isHidden()) << name;
+    EXPECT_TRUE(window.timer1()->isActive());
+    EXPECT_EQ(window.timer1()->interval(), 30000);
+    EXPECT_TRUE(window.timer2()->isActive());
+    EXPECT_EQ(window.timer2()->interval(), 1000);
+    EXPECT_EQ(window.statusText(), QString());
+}
+
+TEST_F(MainWindow, ModeHandlersSetTheirControls) {
+    struct ModeCase {
+        const char* option;
+        bool runVisible, entryEnabled, timerOn;
+        std::array<bool, 3> bold;
+    };
+    const ModeCase cases[] = {
+        {"optNow", true, false, false, {true, false, false}},
+        {"optEveyDay", false, true, true, {false, true, false}},
+        {"optWeek", false, true, true, {false, false, true}},
+        {"optNow", true, false, false, {true, false, false}},
+    };
+    showAndFocus();
+    backup.RunLatch = 1;
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.option);
+        QTest::mouseClick(find(c.option), Qt::LeftButton);
+        EXPECT_TRUE(find<QRadioButton>(c.option)->isChecked());
+        EXPECT_EQ(find("cmdGetFile")->isVisible(), c.runVisible);
+        for (const char* name : {"fraGetTime", "txtHH", "txtMM", "UpDown1", "UpDown2"})
+            EXPECT_EQ(find(name)->isEnabled(), c.entryEnabled) << name;
+        EXPECT_EQ(find("lblGetTime", 0)->isEnabled(), c.entryEnabled);
+        EXPECT_EQ(find("lblGetTime", 1)->isEnabled(), c.entryEnabled);
+        EXPECT_EQ(window.timer1()->isActive(), c.timerOn);
+        const char* options[] = {"optNow", "optEveyDay", "optWeek"};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(find(options[i])->font().bold(), c.bold[i]) << options[i];
+    }
+    EXPECT_EQ(backup.RunLatch, 1) << "switching modes leaves the latch alone";
+}
+
+TEST_F(MainWindow, RunButtonExportsAfterTheQuestion) {
+    window.optNow_Click();
+    box.answer(Answer::Yes);
+    find<QPushButton>("cmdGetFile")->click();
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "ﾊﾞｯｸｱｯﾌﾟを実行します。\r\nよろしいですか？");
+    EXPECT_EQ(launcher.commandLines(),
+              std::vector<std::string>{
+                  "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log"});
+}
+
+TEST_F(MainWindow, TimerStartsTheScheduledExportFromTheFieldTexts) {
+    window.optWeek_Click();
+    window.setHourText("02");
+    window.setMinuteText("30");
+    clock.set(2, 30, 10);
+    window.Timer1_Timer();
+    window.Timer1_Timer();
+    EXPECT_EQ(launcher.commandLines(),
+              std::vector<std::string>{"EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system_Sat.dmp "
+                                       "LOG=Exp80_system_Sat.log"});
+    window.optEveyDay_Click();
+    find<QRadioButton>("optEveyDay")->setChecked(true);
+    clock.set(2, 31);
+    window.Timer1_Timer();
+    clock.set(2, 30, 0, 13);
+    launcher.finishAll();
+    window.Timer1_Timer();
+    EXPECT_EQ(launcher.commandLines().back(),
+              "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log");
+}
+
+TEST_F(MainWindow, ClockTickWritesTheStatusBar) {
+    clock.set(21, 0, 0);
+    window.Timer2_Timer();
+    EXPECT_EQ(window.statusText(), QStringLiteral("2026-12-12  21:00:00"));
+    EXPECT_EQ(window.findChild<QStatusBar*>("StatusBar1")->findChild<QLabel*>()->text(), window.statusText());
+}
+
+TEST_F(MainWindow, LeavingAFieldForAnotherControlTidiesIt) {
+    showAndFocus();
+    QLineEdit* hour = window.hourField();
+    QLineEdit* minute = window.minuteField();
+    hour->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(hour->hasFocus());
+    hour->setText(QStringLiteral("7"));
+    QTest::keyClick(hour, Qt::Key_Tab);
+    EXPECT_EQ(hour->text(), QStringLiteral("07"));
+    ASSERT_TRUE(minute->hasFocus());
+    minute->setText(QStringLiteral("abc"));
+    QTest::mouseClick(find("optEveyDay"), Qt::LeftButton);
+    EXPECT_EQ(minute->text(), QStringLiteral("00"));
+
+    // Another application taking the focus leaves the text as typed.
+    hour->setFocus(Qt::MouseFocusReason);
+    hour->setText(QStringLiteral("7"));
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(hour, &away);
+    EXPECT_EQ(hour->text(), QStringLiteral("7"));
+}
+
+TEST_F(MainWindow, SpinButtonsStepTheirOwnField) {
+    struct SpinCase {
+        const char* upDown;
+        bool up;
+        const char* before;
+        const char* after;
+    };
+    const SpinCase cases[] = {
+        {"UpDown1", true, "23", "00"}, {"UpDown1", false, "00", "23"}, {"UpDown1", true, "9", "10"},
+        {"UpDown2", true, "59", "00"}, {"UpDown2", false, "00", "59"}, {"UpDown2", false, "24", "23"},
+    };
+    showAndFocus();
+    for (const SpinCase& c : cases) {
+        SCOPED_TRACE(std::string(c.upDown) + " " + c.before);
+        QLineEdit* field = std::string(c.upDown) == "UpDown1" ? window.hourField() : window.minuteField();
+        QLineEdit* other = field == window.hourField() ? window.minuteField() : window.hourField();
+        field->setText(QString::fromUtf8(c.before));
+        other->setText(QStringLiteral("keep"));
+        auto* spin = find<UpDown>(c.upDown);
+        QTest::mouseClick(c.up ? static_cast<QWidget*>(spin->upButton()) : spin->downButton(), Qt::LeftButton);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.after));
+        EXPECT_EQ(other->text(), QStringLiteral("keep"));
+    }
+}
+
+TEST_F(MainWindow, EveryRouteOfClosingAsksTheSameTwoQuestions) {
+    const std::vector<std::string> questions = {"ﾊﾞｯｸｱｯﾌﾟを終了します。\r\nよろしいですか？", "本当にいいですね？"};
+    std::vector<std::pair<const char*, std::function<void()>>> routes = {
+        {"button", [&] { find<QPushButton>("cmdClose")->click(); }},
+        {"menu", [&] { window.findChild<QAction*>("mnuClose")->trigger(); }},
+        {"close box", [&] { window.close(); }},
+        {"Alt+X",
+         [&] {
+             // The access key clicks the button after its pressed look has shown.
+             QTest::keyClick(window.windowHandle(), Qt::Key_X, Qt::AltModifier);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return box.shown.size() == 2; }));
+         }},
+    };
+    showAndFocus();
+    for (auto& [name, route] : routes) {
+        SCOPED_TRACE(name);
+        box.shown.clear();
+        box.answer(Answer::Yes);
+        box.answer(Answer::No);
+        route();
+        EXPECT_EQ(box.texts(), questions);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(store.writtenKeys.empty());
+        EXPECT_FALSE(process.endedWith);
+    }
+}
+
+TEST_F(MainWindow, ConfirmedCloseStoresTheTrimmedFieldsAndEnds) {
+    showAndFocus();
+    window.setHourText(" 7 ");
+    window.setMinuteText("30");
+    box.answer(Answer::Yes);
+    box.answer(Answer::Yes);
+    window.close();
+    EXPECT_EQ(*store.get("GetTimeHH"), "7");
+    EXPECT_EQ(*store.get("GetTimeMM"), "30");
+    EXPECT_EQ(*store.get("FilePath"), "/backup");
+    EXPECT_EQ(process.endedWith, 0);
+}
+
+TEST_F(MainWindow, ResidentButtonMinimisesAndKeepsTheTimers) {
+    showAndFocus();
+    find<QPushButton>("cmdAction")->click();
+    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(window.timer1()->isActive());
+    EXPECT_TRUE(window.timer2()->isActive());
+    EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(MainWindow, MenusOpenTheDialogs) {
+    int options = 0, about = 0;
+    window.showOptions = [&] { ++options; };
+    window.showVersion = [&] { ++about; };
+    window.findChild<QAction*>("mnuOption")->trigger();
+    window.findChild<QAction*>("mnuOption")->trigger();
+    window.findChild<QAction*>("mnuVersion")->trigger();
+    EXPECT_EQ(options, 2);
+    EXPECT_EQ(about, 1);
+}
+
+} // namespace
+} // namespace tarnwick
