@@ -14,4 +14,8 @@ struct ErrorInfo {
     std::int32_t helpContext = 0;
 };
 
+// A failed system call as the user sees it: the errno, "Tarnwick" as the
+// source and the system's message.
+ErrorInfo SystemError(int number);
+
 } // namespace tarnwick

@@ -28,16 +28,6 @@ namespace {
 constexpr const char* kShell = "/bin/sh";
 constexpr int kExecFailed = 127;
 
-ErrorInfo systemError(int number) {
-    char buffer[256];
-    ErrorInfo error;
-    error.number = number;
-    error.source = "Tarnwick";
-    // strerror() may share its buffer with Qt's threads.
-    error.description = strerror_r(number, buffer, sizeof buffer);
-    return error;
-}
-
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -319,10 +309,10 @@ LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /
     } else {
         words = SplitCommandWords(commandLine);
         if (words.empty())
-            return systemError(ENOENT);
+            return SystemError(ENOENT);
         std::optional<std::string> found = FindProgram(words.front(), searchPathVariable());
         if (!found)
-            return systemError(ENOENT);
+            return SystemError(ENOENT);
         program = *found;
     }
 
@@ -330,7 +320,7 @@ LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /
     plan.program = program;
     plan.viaShell = isRegularFile(program) && access(program.c_str(), X_OK) != 0;
     if (plan.viaShell && access(program.c_str(), R_OK) != 0)
-        return systemError(errno);
+        return SystemError(errno);
     plan.args = words;
     // "./" keeps sh from reading a name like "-x" as an option or looking it up in PATH.
     plan.shellArgs = {"sh", program.front() == '/' ? program : "./" + program};
@@ -348,10 +338,10 @@ LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /
 
     Fd devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (devNull.get() < 0 || !moveAboveStandardStreams(devNull))
-        return systemError(errno);
+        return SystemError(errno);
     Fd pidRead, pidWrite, errorRead, errorWrite;
     if (!makePipe(pidRead, pidWrite) || !makePipe(errorRead, errorWrite))
-        return systemError(errno);
+        return SystemError(errno);
     plan.devNull = devNull.get();
     plan.pidPipe = pidWrite.get();
     plan.errorPipe = errorWrite.get();
@@ -369,7 +359,7 @@ LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /
     pidWrite.reset();
     errorWrite.reset();
     if (intermediate < 0)
-        return systemError(forkError);
+        return SystemError(forkError);
 
     pid_t child = 0;
     ssize_t pidBytes = readFully(pidRead.get(), &child, sizeof child);
@@ -387,9 +377,9 @@ LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /
     int childError = 0;
     ssize_t errorBytes = readFully(errorRead.get(), &childError, sizeof childError);
     if (errorBytes == ssize_t(sizeof childError))
-        return systemError(childError);
+        return SystemError(childError);
     if (pidBytes != ssize_t(sizeof child))
-        return systemError(ECHILD);
+        return SystemError(ECHILD);
 
     if (childStat)
         startTimes_[child] = childStat->startTime;

@@ -16,16 +16,6 @@
 namespace tarnwick {
 namespace {
 
-ErrorInfo systemError(int number) {
-    char buffer[256];
-    ErrorInfo error;
-    error.number = number;
-    error.source = "Tarnwick";
-    // strerror() may share its buffer with Qt's threads.
-    error.description = strerror_r(number, buffer, sizeof buffer);
-    return error;
-}
-
 bool isOctal(char c) {
     return c >= '0' && c <= '7';
 }
@@ -85,7 +75,7 @@ std::vector<std::string> PosixVolumes::mountPoints() {
 Volumes::Listing PosixVolumes::listFolders(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
-        return systemError(errno);
+        return SystemError(errno);
     std::vector<std::string> names;
     int failure = 0;
     for (;;) {
@@ -102,7 +92,7 @@ Volumes::Listing PosixVolumes::listFolders(const std::string& folder) {
     }
     closedir(dir);
     if (failure != 0)
-        return systemError(failure);
+        return SystemError(failure);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -24,12 +23,6 @@
 
 namespace tarnwick {
 namespace {
-
-template <typename W>
-W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -59,11 +52,11 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
 
-    timer1_ = named(new QTimer(this), "Timer1");
+    timer1_ = Named(new QTimer(this), "Timer1");
     timer1_->setInterval(30000);
     connect(timer1_, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     timer1_->start();
-    timer2_ = named(new QTimer(this), "Timer2");
+    timer2_ = Named(new QTimer(this), "Timer2");
     timer2_->setInterval(1000);
     connect(timer2_, &QTimer::timeout, this, &frmMain::Timer2_Timer);
     timer2_->start();
@@ -94,38 +87,36 @@ void frmMain::buildMenus() {
 }
 
 void frmMain::buildControls(QWidget* client) {
-    fraOption_ = named(new QGroupBox(QStringLiteral("BackUp Option"), client), "fraOption");
+    fraOption_ = Named(new QGroupBox(QStringLiteral("BackUp Option"), client), "fraOption");
     PlaceTwips(fraOption_, 240, 120, 6435, 1875);
-    optNow_ = named(new QRadioButton(QStringLiteral("即実行"), fraOption_), "optNow");
+    optNow_ = Named(new QRadioButton(QStringLiteral("即実行"), fraOption_), "optNow");
     PlaceTwips(optNow_, 600, 420, 1695, 255);
-    optEveyDay_ = named(new QRadioButton(QStringLiteral("毎日実行（同一ﾌｧｲﾙ名で保存）"), fraOption_), "optEveyDay");
+    optEveyDay_ = Named(new QRadioButton(QStringLiteral("毎日実行（同一ﾌｧｲﾙ名で保存）"), fraOption_), "optEveyDay");
     PlaceTwips(optEveyDay_, 600, 840, 4455, 255);
-    optWeek_ = named(new QRadioButton(QStringLiteral("毎日実行（１週間分保存）"), fraOption_), "optWeek");
+    optWeek_ = Named(new QRadioButton(QStringLiteral("毎日実行（１週間分保存）"), fraOption_), "optWeek");
     PlaceTwips(optWeek_, 600, 1260, 4335, 315);
     optWeek_->setChecked(true);
-    picture1_ = named(new QLabel(fraOption_), "Picture1");
+    picture1_ = Named(new QLabel(fraOption_), "Picture1");
     PlaceTwips(picture1_, 5340, 390, 945, 1275);
     picture1_->setPixmap(MainPicture());
     picture1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    fraGetTime_ = named(new QGroupBox(QStringLiteral("BackUp Time"), client), "fraGetTime");
+    fraGetTime_ = Named(new QGroupBox(QStringLiteral("BackUp Time"), client), "fraGetTime");
     PlaceTwips(fraGetTime_, 240, 2100, 6435, 1215);
-    lblGetTime_[0] = named(new QLabel(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ時間："), fraGetTime_), "lblGetTime");
+    lblGetTime_[0] = Named(new QLabel(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ時間："), fraGetTime_), "lblGetTime", 0);
     PlaceTwips(lblGetTime_[0], 600, 540, 1635, 315);
-    txtHH_ = named(new QLineEdit(fraGetTime_), "txtHH");
+    txtHH_ = Named(new QLineEdit(fraGetTime_), "txtHH");
     PlaceTwips(txtHH_, 2340, 480, 675, 375);
-    upDown1_ = named(new UpDown(fraGetTime_), "UpDown1");
+    upDown1_ = Named(new UpDown(fraGetTime_), "UpDown1");
     PlaceTwips(upDown1_, 3000, 480, 240, 375);
-    lblGetTime_[1] = named(new QLabel(QStringLiteral("："), fraGetTime_), "lblGetTime");
+    lblGetTime_[1] = Named(new QLabel(QStringLiteral("："), fraGetTime_), "lblGetTime", 1);
     PlaceTwips(lblGetTime_[1], 3420, 540, 195, 375);
-    txtMM_ = named(new QLineEdit(fraGetTime_), "txtMM");
+    txtMM_ = Named(new QLineEdit(fraGetTime_), "txtMM");
     PlaceTwips(txtMM_, 3660, 480, 735, 375);
-    upDown2_ = named(new UpDown(fraGetTime_), "UpDown2");
+    upDown2_ = Named(new UpDown(fraGetTime_), "UpDown2");
     PlaceTwips(upDown2_, 4380, 480, 240, 375);
-    for (int index = 0; index < 2; ++index) {
-        lblGetTime_[index]->setProperty("index", index);
-        lblGetTime_[index]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
+    for (QLabel* label : lblGetTime_)
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QLineEdit* field : {txtHH_, txtMM_}) {
         // The fields hold any text; only leaving them tidies it.
         field->setMaxLength(std::numeric_limits<int>::max());
@@ -134,16 +125,16 @@ void frmMain::buildControls(QWidget* client) {
         field->installEventFilter(this);
     }
 
-    cmdGetFile_ = named(new QPushButton(QStringLiteral("実行(&R)"), client), "cmdGetFile");
+    cmdGetFile_ = Named(new QPushButton(QStringLiteral("実行(&R)"), client), "cmdGetFile");
     PlaceTwips(cmdGetFile_, 240, 3600, 1395, 555);
-    cmdAction_ = named(new QPushButton(QStringLiteral("常駐(&J)"), client), "cmdAction");
+    cmdAction_ = Named(new QPushButton(QStringLiteral("常駐(&J)"), client), "cmdAction");
     PlaceTwips(cmdAction_, 3720, 3600, 1395, 555);
-    cmdClose_ = named(new QPushButton(QStringLiteral("閉じる(&X)"), client), "cmdClose");
+    cmdClose_ = Named(new QPushButton(QStringLiteral("閉じる(&X)"), client), "cmdClose");
     PlaceTwips(cmdClose_, 5280, 3600, 1395, 555);
     for (QPushButton* button : {cmdGetFile_, cmdAction_, cmdClose_})
         button->setAutoDefault(false);
 
-    statusBar1_ = named(new QStatusBar(client), "StatusBar1");
+    statusBar1_ = Named(new QStatusBar(client), "StatusBar1");
     statusBar1_->setSizeGripEnabled(false);
     PlaceTwips(statusBar1_, 0, 4290, 6945, 315);
     statusLabel_ = new QLabel(statusBar1_);
@@ -304,11 +295,7 @@ void frmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!centred_) {
         centred_ = true;
-        if (QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        CentreOnScreen(this);
     }
 }
 

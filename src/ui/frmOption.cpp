@@ -17,16 +17,8 @@
 namespace tarnwick {
 namespace {
 
-template <typename W>
-W* named(W* widget, const char* name, int index = -1) {
-    widget->setObjectName(QString::fromLatin1(name));
-    if (index >= 0)
-        widget->setProperty("index", index);
-    return widget;
-}
-
 QLabel* rightLabel(const char* text, QWidget* parent, const char* name, int index = -1) {
-    auto* label = named(new QLabel(QString::fromUtf8(text), parent), name, index);
+    auto* label = Named(new QLabel(QString::fromUtf8(text), parent), name, index);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     return label;
 }
@@ -46,48 +38,48 @@ frmOption::frmOption(DialogServices services, QWidget* parent) : QDialog(parent)
     setFont(WindowFont());
     FixClientArea(this, 9780, 5385);
 
-    fraDBInfo_ = named(new QGroupBox(QStringLiteral("Oracle 接続情報"), this), "fraDBInfo");
+    fraDBInfo_ = Named(new QGroupBox(QStringLiteral("Oracle 接続情報"), this), "fraDBInfo");
     PlaceTwips(fraDBInfo_, 120, 120, 9555, 2415);
     PlaceTwips(rightLabel("ﾕｰｻﾞｰ：", fraDBInfo_, "lblDBInfo", 0), 300, 480, 1275, 255);
-    txtDBConnect_[0] = named(new QLineEdit(fraDBInfo_), "txtDBConnect", 0);
+    txtDBConnect_[0] = Named(new QLineEdit(fraDBInfo_), "txtDBConnect", 0);
     PlaceTwips(txtDBConnect_[0], 1680, 360, 5775, 375);
     PlaceTwips(rightLabel("ﾊﾟｽﾜｰﾄﾞ：", fraDBInfo_, "lblDBInfo", 1), 180, 960, 1395, 255);
     PlaceTwips(rightLabel("ｻｰﾋﾞｽ名：", fraDBInfo_, "lblDBName"), 180, 1380, 1395, 225);
-    txtDBName_ = named(new QLineEdit(fraDBInfo_), "txtDBName");
+    txtDBName_ = Named(new QLineEdit(fraDBInfo_), "txtDBName");
     PlaceTwips(txtDBName_, 1680, 1320, 5775, 375);
-    PlaceTwips(named(new QLabel(fraDBInfo_), "lblRei", 2), 7620, 1380, 1485, 255);
+    PlaceTwips(Named(new QLabel(fraDBInfo_), "lblRei", 2), 7620, 1380, 1485, 255);
     PlaceTwips(rightLabel("Oracle Ver：", fraDBInfo_, "lblDBVer"), 240, 1860, 1335, 255);
-    cmbVersion_ = named(new QComboBox(fraDBInfo_), "cmbVersion");
+    cmbVersion_ = Named(new QComboBox(fraDBInfo_), "cmbVersion");
     PlaceTwips(cmbVersion_, 1680, 1800, 5775, 360);
     cmbVersion_->setEditable(true);
     cmbVersion_->setInsertPolicy(QComboBox::NoInsert);
     for (std::string_view entry : kVersionEntries)
         cmbVersion_->addItem(QString::fromUtf8(entry.data(), static_cast<int>(entry.size())));
-    auto* picture = named(new QLabel(fraDBInfo_), "Picture1");
+    auto* picture = Named(new QLabel(fraDBInfo_), "Picture1");
     PlaceTwips(picture, 7650, 600, 1755, 1425);
     picture->setPixmap(OptionPicture());
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // The password box belongs to the window and lies over the frame.
-    txtDBConnect_[1] = named(new QLineEdit(this), "txtDBConnect", 1);
+    txtDBConnect_[1] = Named(new QLineEdit(this), "txtDBConnect", 1);
     PlaceTwips(txtDBConnect_[1], 1800, 960, 5775, 375);
     txtDBConnect_[1]->raise();
 
-    frmBKPath_ = named(new QGroupBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙﾊﾟｽ"), this), "frmBKPath");
+    frmBKPath_ = Named(new QGroupBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙﾊﾟｽ"), this), "frmBKPath");
     PlaceTwips(frmBKPath_, 120, 2640, 9555, 975);
     PlaceTwips(rightLabel("格納ﾊﾟｽ：", frmBKPath_, "lblBKPath"), 120, 420, 1455, 255);
-    txtBKPath_ = named(new QLineEdit(frmBKPath_), "txtBKPath");
+    txtBKPath_ = Named(new QLineEdit(frmBKPath_), "txtBKPath");
     PlaceTwips(txtBKPath_, 1680, 300, 6555, 435);
-    cmdSansyo_ = named(new QPushButton(QStringLiteral("参照..."), frmBKPath_), "cmdSansyo");
+    cmdSansyo_ = Named(new QPushButton(QStringLiteral("参照..."), frmBKPath_), "cmdSansyo");
     PlaceTwips(cmdSansyo_, 8400, 300, 795, 435);
 
-    fraBatInfo_ = named(new QGroupBox(QStringLiteral("実行したいﾊﾞｯﾁﾌｧｲﾙ"), this), "fraBatInfo");
+    fraBatInfo_ = Named(new QGroupBox(QStringLiteral("実行したいﾊﾞｯﾁﾌｧｲﾙ"), this), "fraBatInfo");
     PlaceTwips(fraBatInfo_, 120, 3720, 9555, 975);
     PlaceTwips(rightLabel("ﾊﾞｯﾁﾌｧｲﾙﾊﾟｽ：", fraBatInfo_, "lblBatPath"), 240, 420, 1695, 255);
-    txtBatPath_ = named(new QLineEdit(fraBatInfo_), "txtBatPath");
+    txtBatPath_ = Named(new QLineEdit(fraBatInfo_), "txtBatPath");
     PlaceTwips(txtBatPath_, 2040, 360, 7365, 375);
 
-    cmdClose_ = named(new QPushButton(QStringLiteral("閉じる(&X)"), this), "cmdClose");
+    cmdClose_ = Named(new QPushButton(QStringLiteral("閉じる(&X)"), this), "cmdClose");
     PlaceTwips(cmdClose_, 8220, 4830, 1455, 495);
 
     for (QLineEdit* box : {txtDBConnect_[0], txtDBConnect_[1], txtDBName_})

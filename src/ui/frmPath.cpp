@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
 #include <map>
@@ -21,12 +20,6 @@ namespace {
 // Each item keeps its folder's path in raw bytes, so names that are not valid
 // UTF-8 still reach the file system unchanged.
 constexpr int kPathRole = Qt::UserRole;
-
-template <typename W>
-W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -97,7 +90,7 @@ frmPath::frmPath(DialogServices services, QLineEdit* folderBox, QWidget* parent)
 
 void frmPath::buildControls() {
     // Created in keyboard order, so the focus chain needs no reordering.
-    Dir1_ = named(new QTreeWidget(this), "Dir1");
+    Dir1_ = Named(new QTreeWidget(this), "Dir1");
     PlaceTwips(Dir1_, 180, 420, 7035, 2250);
     Dir1_->setHeaderHidden(true);
     Dir1_->setColumnCount(1);
@@ -109,13 +102,13 @@ void frmPath::buildControls() {
     Dir1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Dir1_->installEventFilter(this);
 
-    Drive1_ = named(new QComboBox(this), "Drive1");
+    Drive1_ = Named(new QComboBox(this), "Drive1");
     PlaceTwips(Drive1_, 180, 3060, 7095, 360);
     Drive1_->setEditable(false);
 
-    cmdAction_ = named(new QPushButton(QStringLiteral("ＯＫ(&O)"), this), "cmdAction");
+    cmdAction_ = Named(new QPushButton(QStringLiteral("ＯＫ(&O)"), this), "cmdAction");
     PlaceTwips(cmdAction_, 4620, 3540, 1275, 555);
-    cmdCancel_ = named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this), "cmdCancel");
+    cmdCancel_ = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this), "cmdCancel");
     PlaceTwips(cmdCancel_, 6000, 3540, 1275, 555);
     // No default button: Enter in the folder list opens a folder, nothing else.
     for (QPushButton* button : {cmdAction_, cmdCancel_}) {
@@ -123,10 +116,10 @@ void frmPath::buildControls() {
         button->setDefault(false);
     }
 
-    lblPath_ = named(new QLabel(QStringLiteral("パス："), this), "lblPath");
+    lblPath_ = Named(new QLabel(QStringLiteral("パス："), this), "lblPath");
     PlaceTwips(lblPath_, 180, 120, 735, 315);
     lblPath_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    lblDrive_ = named(new QLabel(QStringLiteral("ﾄﾞﾗｲﾌﾞ："), this), "lblDrive");
+    lblDrive_ = Named(new QLabel(QStringLiteral("ﾄﾞﾗｲﾌﾞ："), this), "lblDrive");
     PlaceTwips(lblDrive_, 180, 2760, 1095, 255);
     lblDrive_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -271,11 +264,7 @@ void frmPath::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!centred_) {
         centred_ = true;
-        if (QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        CentreOnScreen(this);
     }
     if (pendingError_)
         QMetaObject::invokeMethod(this, &frmPath::reportPendingError, Qt::QueuedConnection);

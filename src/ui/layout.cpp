@@ -1,5 +1,6 @@
 #include "ui/layout.h"
 
+#include <QScreen>
 #include <QWidget>
 #include <cmath>
 
@@ -15,6 +16,14 @@ QRect TwipRect(int left, int top, int width, int height, QWidget* widget) {
 
 void PlaceTwips(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(TwipRect(left, top, width, height, widget));
+}
+
+void CentreOnScreen(QWidget* window) {
+    if (QScreen* screen = window->screen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
 }
 
 void FixClientArea(QWidget* window, int width, int height) {

@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QRect>
+#include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -12,6 +14,19 @@ namespace tarnwick {
 int Twips(int twips, QWidget* widget);
 QRect TwipRect(int left, int top, int width, int height, QWidget* widget);
 void PlaceTwips(QWidget* widget, int left, int top, int width, int height);
+
+// Gives a control the name tests and the rest of the program know it by; controls
+// that share a name are told apart by an index.
+template <typename W>
+W* Named(W* widget, const char* name, int index = -1) {
+    widget->setObjectName(QString::fromLatin1(name));
+    if (index >= 0)
+        widget->setProperty("index", index);
+    return widget;
+}
+
+// Centres a top-level window on its screen; for the first show.
+void CentreOnScreen(QWidget* window);
 
 // Gives a window a fixed client area of the given size in twips.
 void FixClientArea(QWidget* window, int width, int height);
