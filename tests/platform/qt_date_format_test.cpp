@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "platform/qt_date_format.h"
@@ -37,8 +38,12 @@ TEST(QtDateFormat, SevenDistinctStampsInEitherLocale) {
 }
 
 TEST(QtDateFormat, FollowsTheUsersLocale) {
-    // The test environment runs in C.UTF-8.
-    EXPECT_EQ(QtDateFormat().abbreviatedWeekday(At(0, 0, 0, 12)), "Sat");
+    // Run once in C.UTF-8 and once more in ja_JP.UTF-8 (see tests/CMakeLists.txt).
+    std::string lang = std::getenv("LANG") ? std::getenv("LANG") : "";
+    bool japanese = lang.rfind("ja_JP", 0) == 0;
+    QtDateFormat dates;
+    EXPECT_EQ(dates.abbreviatedWeekday(At(0, 0, 0, 12)), japanese ? "土" : "Sat") << lang;
+    EXPECT_EQ(dates.longDate(At(0, 0, 0, 12)), japanese ? "2026年12月12日土曜日" : "Saturday, 12 December 2026");
 }
 
 } // namespace
