@@ -2,8 +2,7 @@
 
 #include "core/close_sequence.h"
 #include "support/fake_process.h"
-#include "support/fake_settings_store.h"
-#include "support/scripted_message_box.h"
+#include "support/configured_backup.h"
 
 namespace tarnwick {
 namespace {
@@ -11,20 +10,12 @@ namespace {
 const std::string kFirst = "ﾊﾞｯｸｱｯﾌﾟを終了します。\r\nよろしいですか？";
 const std::string kSecond = "本当にいいですね？";
 
-class CloseSequence : public testing::Test {
+class CloseSequence : public testing::Test, protected ConfiguredBackup {
 protected:
-    CloseSequence() {
-        backup.AppTitle = "Tarnwick";
-        EXPECT_EQ(backup.LoadSettings(), 0);
-        backup.Settings.FilePath = "/backup";
-    }
     bool close(const std::string& hour = " 7 ", const std::string& minute = "05  ") {
         return RunCloseSequence(backup, box, process, hour, minute);
     }
 
-    FakeSettingsStore store;
-    modBackup backup{store};
-    ScriptedMessageBox box;
     FakeProcess process;
 };
 

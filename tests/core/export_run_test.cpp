@@ -2,8 +2,7 @@
 
 #include "core/export_run.h"
 #include "support/fake_launcher.h"
-#include "support/fake_settings_store.h"
-#include "support/scripted_message_box.h"
+#include "support/configured_backup.h"
 
 namespace tarnwick {
 namespace {
@@ -12,17 +11,8 @@ const std::string kExport80 =
     "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log";
 const std::string kQuestion = "ﾊﾞｯｸｱｯﾌﾟを実行します。\r\nよろしいですか？";
 
-class RunButton : public testing::Test {
+class RunButton : public testing::Test, protected ConfiguredBackup {
 protected:
-    RunButton() {
-        backup.AppTitle = "Tarnwick";
-        EXPECT_EQ(backup.LoadSettings(), 0);
-        backup.Settings.FilePath = "/backup";
-    }
-
-    FakeSettingsStore store;
-    modBackup backup{store};
-    ScriptedMessageBox box;
     FakeLauncher launcher;
     ExportStarter starter{launcher};
     ExportRun run{backup, box, starter};

@@ -6,24 +6,15 @@
 #include "schedule/scheduler.h"
 #include "support/fake_clock.h"
 #include "support/fake_launcher.h"
-#include "support/fake_settings_store.h"
-#include "support/scripted_message_box.h"
+#include "support/configured_backup.h"
 
 namespace tarnwick {
 namespace {
 
-class SchedulerTest : public testing::Test {
+class SchedulerTest : public testing::Test, protected ConfiguredBackup {
 protected:
-    SchedulerTest() {
-        backup.AppTitle = "Tarnwick";
-        EXPECT_EQ(backup.LoadSettings(), 0);
-        backup.Settings.FilePath = "/backup";
-    }
     void tick(ScheduleMode mode = ScheduleMode::Week) { scheduler.Timer1_Timer(hour, minute, mode); }
 
-    FakeSettingsStore store;
-    modBackup backup{store};
-    ScriptedMessageBox box;
     FakeLauncher launcher;
     ExportStarter starter{launcher};
     FakeClock clock;

@@ -16,29 +16,19 @@
 #include "support/fake_clock.h"
 #include "support/fake_launcher.h"
 #include "support/fake_process.h"
-#include "support/fake_settings_store.h"
-#include "support/scripted_message_box.h"
+#include "support/configured_backup.h"
+#include "ui/find_control.h"
 #include "ui/frmMain.h"
 #include "ui/up_down.h"
 
 namespace tarnwick {
 namespace {
 
-class MainWindow : public testing::Test {
+class MainWindow : public testing::Test, protected ConfiguredBackup {
 protected:
-    MainWindow() {
-        backup.AppTitle = "Tarnwick";
-        EXPECT_EQ(backup.LoadSettings(), 0);
-        backup.Settings.FilePath = "/backup";
-    }
-
     template <typename W = QWidget>
     W* find(const char* name, int index = -1) {
-        for (W* widget : window.findChildren<W*>(QString::fromLatin1(name)))
-            if (index < 0 || widget->property("index").toInt() == index)
-                return widget;
-        ADD_FAILURE() << "no control " << name;
-        return nullptr;
+        return FindControl<W>(&window, name, index);
     }
 
     // Position relative to the client area below the menu bar.
@@ -53,9 +43,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    FakeSettingsStore store;
-    modBackup backup{store};
-    ScriptedMessageBox box;
     FakeLauncher launcher;
     ExportStarter starter{launcher};
     FakeClock clock;

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "support/fake_settings_store.h"
+#include "support/configured_backup.h"
+#include "ui/find_control.h"
 #include "support/fake_volumes.h"
-#include "support/scripted_message_box.h"
 #include "ui/frmOption.h"
 
 namespace tarnwick {
@@ -19,12 +19,9 @@ const std::vector<std::string> kAllBlankMessages = {
     "ﾕｰｻﾞｰが未入力です。", "ﾊﾟｽﾜｰﾄﾞが未入力です。", "ﾃﾞｰﾀﾍﾞｰｽ名が未入力です。", "ORACLE Verが未入力です。",
     "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ格納ﾊﾟｽが未入力です。"};
 
-class OptionsWindow : public testing::Test {
+class OptionsWindow : public testing::Test, protected ConfiguredBackup {
 protected:
     OptionsWindow() {
-        backup.AppTitle = "Tarnwick";
-        EXPECT_EQ(backup.LoadSettings(), 0);
-        backup.Settings.FilePath = "/backup";
         backup.Settings.BatFilePath = " after.sh ";
     }
 
@@ -38,11 +35,7 @@ protected:
 
     template <typename W = QWidget>
     W* find(const char* name, int index = -1) {
-        for (W* widget : dialog->findChildren<W*>(QString::fromLatin1(name)))
-            if (index < 0 || widget->property("index").toInt() == index)
-                return widget;
-        ADD_FAILURE() << "no control " << name;
-        return nullptr;
+        return FindControl<W>(dialog.get(), name, index);
     }
     QLineEdit* box_(const char* name, int index = -1) { return find<QLineEdit>(name, index); }
     QComboBox* version() { return find<QComboBox>("cmbVersion"); }
@@ -56,9 +49,6 @@ protected:
         box_("txtBKPath")->setText(folder);
     }
 
-    FakeSettingsStore store;
-    modBackup backup{store};
-    ScriptedMessageBox box;
     FakeVolumes volumes;
     std::unique_ptr<frmOption> dialog;
 };
