@@ -87,34 +87,22 @@ void frmMain::buildMenus() {
 }
 
 void frmMain::buildControls(QWidget* client) {
-    fraOption_ = Named(new QGroupBox(QStringLiteral("BackUp Option"), client), "fraOption");
-    PlaceTwips(fraOption_, 240, 120, 6435, 1875);
-    optNow_ = Named(new QRadioButton(QStringLiteral("即実行"), fraOption_), "optNow");
-    PlaceTwips(optNow_, 600, 420, 1695, 255);
-    optEveyDay_ = Named(new QRadioButton(QStringLiteral("毎日実行（同一ﾌｧｲﾙ名で保存）"), fraOption_), "optEveyDay");
-    PlaceTwips(optEveyDay_, 600, 840, 4455, 255);
-    optWeek_ = Named(new QRadioButton(QStringLiteral("毎日実行（１週間分保存）"), fraOption_), "optWeek");
-    PlaceTwips(optWeek_, 600, 1260, 4335, 315);
+    fraOption_ = Place(new QGroupBox(QStringLiteral("BackUp Option"), client), "fraOption", {240, 120, 6435, 1875});
+    optNow_ = Place(new QRadioButton(QStringLiteral("即実行"), fraOption_), "optNow", {600, 420, 1695, 255});
+    optEveyDay_ = Place(new QRadioButton(QStringLiteral("毎日実行（同一ﾌｧｲﾙ名で保存）"), fraOption_), "optEveyDay", {600, 840, 4455, 255});
+    optWeek_ = Place(new QRadioButton(QStringLiteral("毎日実行（１週間分保存）"), fraOption_), "optWeek", {600, 1260, 4335, 315});
     optWeek_->setChecked(true);
-    picture1_ = Named(new QLabel(fraOption_), "Picture1");
-    PlaceTwips(picture1_, 5340, 390, 945, 1275);
+    picture1_ = Place(new QLabel(fraOption_), "Picture1", {5340, 390, 945, 1275});
     picture1_->setPixmap(MainPicture());
     picture1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    fraGetTime_ = Named(new QGroupBox(QStringLiteral("BackUp Time"), client), "fraGetTime");
-    PlaceTwips(fraGetTime_, 240, 2100, 6435, 1215);
-    lblGetTime_[0] = Named(new QLabel(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ時間："), fraGetTime_), "lblGetTime", 0);
-    PlaceTwips(lblGetTime_[0], 600, 540, 1635, 315);
-    txtHH_ = Named(new QLineEdit(fraGetTime_), "txtHH");
-    PlaceTwips(txtHH_, 2340, 480, 675, 375);
-    upDown1_ = Named(new UpDown(fraGetTime_), "UpDown1");
-    PlaceTwips(upDown1_, 3000, 480, 240, 375);
-    lblGetTime_[1] = Named(new QLabel(QStringLiteral("："), fraGetTime_), "lblGetTime", 1);
-    PlaceTwips(lblGetTime_[1], 3420, 540, 195, 375);
-    txtMM_ = Named(new QLineEdit(fraGetTime_), "txtMM");
-    PlaceTwips(txtMM_, 3660, 480, 735, 375);
-    upDown2_ = Named(new UpDown(fraGetTime_), "UpDown2");
-    PlaceTwips(upDown2_, 4380, 480, 240, 375);
+    fraGetTime_ = Place(new QGroupBox(QStringLiteral("BackUp Time"), client), "fraGetTime", {240, 2100, 6435, 1215});
+    lblGetTime_[0] = Place(new QLabel(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ時間："), fraGetTime_), "lblGetTime", {600, 540, 1635, 315}, 0);
+    txtHH_ = Place(new QLineEdit(fraGetTime_), "txtHH", {2340, 480, 675, 375});
+    upDown1_ = Place(new UpDown(fraGetTime_), "UpDown1", {3000, 480, 240, 375});
+    lblGetTime_[1] = Place(new QLabel(QStringLiteral("："), fraGetTime_), "lblGetTime", {3420, 540, 195, 375}, 1);
+    txtMM_ = Place(new QLineEdit(fraGetTime_), "txtMM", {3660, 480, 735, 375});
+    upDown2_ = Place(new UpDown(fraGetTime_), "UpDown2", {4380, 480, 240, 375});
     for (QLabel* label : lblGetTime_)
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QLineEdit* field : {txtHH_, txtMM_}) {
@@ -125,18 +113,14 @@ void frmMain::buildControls(QWidget* client) {
         field->installEventFilter(this);
     }
 
-    cmdGetFile_ = Named(new QPushButton(QStringLiteral("実行(&R)"), client), "cmdGetFile");
-    PlaceTwips(cmdGetFile_, 240, 3600, 1395, 555);
-    cmdAction_ = Named(new QPushButton(QStringLiteral("常駐(&J)"), client), "cmdAction");
-    PlaceTwips(cmdAction_, 3720, 3600, 1395, 555);
-    cmdClose_ = Named(new QPushButton(QStringLiteral("閉じる(&X)"), client), "cmdClose");
-    PlaceTwips(cmdClose_, 5280, 3600, 1395, 555);
+    cmdGetFile_ = Place(new QPushButton(QStringLiteral("実行(&R)"), client), "cmdGetFile", {240, 3600, 1395, 555});
+    cmdAction_ = Place(new QPushButton(QStringLiteral("常駐(&J)"), client), "cmdAction", {3720, 3600, 1395, 555});
+    cmdClose_ = Place(new QPushButton(QStringLiteral("閉じる(&X)"), client), "cmdClose", {5280, 3600, 1395, 555});
     for (QPushButton* button : {cmdGetFile_, cmdAction_, cmdClose_})
         button->setAutoDefault(false);
 
-    statusBar1_ = Named(new QStatusBar(client), "StatusBar1");
+    statusBar1_ = Place(new QStatusBar(client), "StatusBar1", {0, 4290, 6945, 315});
     statusBar1_->setSizeGripEnabled(false);
-    PlaceTwips(statusBar1_, 0, 4290, 6945, 315);
     statusLabel_ = new QLabel(statusBar1_);
     statusLabel_->setObjectName(QStringLiteral("StatusBar1Text"));
     statusBar1_->addWidget(statusLabel_, 1);

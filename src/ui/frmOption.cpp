@@ -17,8 +17,9 @@
 namespace tarnwick {
 namespace {
 
-QLabel* rightLabel(const char* text, QWidget* parent, const char* name, int index = -1) {
-    auto* label = Named(new QLabel(QString::fromUtf8(text), parent), name, index);
+// Labels that name the box to their right end just left of it.
+QLabel* rightLabel(const char* text, QWidget* parent, const char* name, TwipBox box, int index = -1) {
+    auto* label = Place(new QLabel(QString::fromUtf8(text), parent), name, box, index);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     return label;
 }
@@ -30,57 +31,40 @@ std::string trimmed(const QString& text) {
 } // namespace
 
 frmOption::frmOption(DialogServices services, QWidget* parent) : QDialog(parent), services_(services) {
-    setObjectName(QStringLiteral("frmOption"));
-    setWindowTitle(QStringLiteral("ｵﾌﾟｼｮﾝ"));
-    setWindowIcon(ApplicationIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    SetUpDialog(this, "frmOption", QStringLiteral("ｵﾌﾟｼｮﾝ"), 9780, 5385);
     setFont(WindowFont());
-    FixClientArea(this, 9780, 5385);
 
-    fraDBInfo_ = Named(new QGroupBox(QStringLiteral("Oracle 接続情報"), this), "fraDBInfo");
-    PlaceTwips(fraDBInfo_, 120, 120, 9555, 2415);
-    PlaceTwips(rightLabel("ﾕｰｻﾞｰ：", fraDBInfo_, "lblDBInfo", 0), 300, 480, 1275, 255);
-    txtDBConnect_[0] = Named(new QLineEdit(fraDBInfo_), "txtDBConnect", 0);
-    PlaceTwips(txtDBConnect_[0], 1680, 360, 5775, 375);
-    PlaceTwips(rightLabel("ﾊﾟｽﾜｰﾄﾞ：", fraDBInfo_, "lblDBInfo", 1), 180, 960, 1395, 255);
-    PlaceTwips(rightLabel("ｻｰﾋﾞｽ名：", fraDBInfo_, "lblDBName"), 180, 1380, 1395, 225);
-    txtDBName_ = Named(new QLineEdit(fraDBInfo_), "txtDBName");
-    PlaceTwips(txtDBName_, 1680, 1320, 5775, 375);
-    PlaceTwips(Named(new QLabel(fraDBInfo_), "lblRei", 2), 7620, 1380, 1485, 255);
-    PlaceTwips(rightLabel("Oracle Ver：", fraDBInfo_, "lblDBVer"), 240, 1860, 1335, 255);
-    cmbVersion_ = Named(new QComboBox(fraDBInfo_), "cmbVersion");
-    PlaceTwips(cmbVersion_, 1680, 1800, 5775, 360);
+    fraDBInfo_ = Place(new QGroupBox(QStringLiteral("Oracle 接続情報"), this), "fraDBInfo", {120, 120, 9555, 2415});
+    rightLabel("ﾕｰｻﾞｰ：", fraDBInfo_, "lblDBInfo", {300, 480, 1275, 255}, 0);
+    txtDBConnect_[0] = Place(new QLineEdit(fraDBInfo_), "txtDBConnect", {1680, 360, 5775, 375}, 0);
+    rightLabel("ﾊﾟｽﾜｰﾄﾞ：", fraDBInfo_, "lblDBInfo", {180, 960, 1395, 255}, 1);
+    rightLabel("ｻｰﾋﾞｽ名：", fraDBInfo_, "lblDBName", {180, 1380, 1395, 225});
+    txtDBName_ = Place(new QLineEdit(fraDBInfo_), "txtDBName", {1680, 1320, 5775, 375});
+    Place(new QLabel(fraDBInfo_), "lblRei", {7620, 1380, 1485, 255}, 2);
+    rightLabel("Oracle Ver：", fraDBInfo_, "lblDBVer", {240, 1860, 1335, 255});
+    cmbVersion_ = Place(new QComboBox(fraDBInfo_), "cmbVersion", {1680, 1800, 5775, 360});
     cmbVersion_->setEditable(true);
     cmbVersion_->setInsertPolicy(QComboBox::NoInsert);
     for (std::string_view entry : kVersionEntries)
         cmbVersion_->addItem(QString::fromUtf8(entry.data(), static_cast<int>(entry.size())));
-    auto* picture = Named(new QLabel(fraDBInfo_), "Picture1");
-    PlaceTwips(picture, 7650, 600, 1755, 1425);
+    auto* picture = Place(new QLabel(fraDBInfo_), "Picture1", {7650, 600, 1755, 1425});
     picture->setPixmap(OptionPicture());
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // The password box belongs to the window and lies over the frame.
-    txtDBConnect_[1] = Named(new QLineEdit(this), "txtDBConnect", 1);
-    PlaceTwips(txtDBConnect_[1], 1800, 960, 5775, 375);
+    txtDBConnect_[1] = Place(new QLineEdit(this), "txtDBConnect", {1800, 960, 5775, 375}, 1);
     txtDBConnect_[1]->raise();
 
-    frmBKPath_ = Named(new QGroupBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙﾊﾟｽ"), this), "frmBKPath");
-    PlaceTwips(frmBKPath_, 120, 2640, 9555, 975);
-    PlaceTwips(rightLabel("格納ﾊﾟｽ：", frmBKPath_, "lblBKPath"), 120, 420, 1455, 255);
-    txtBKPath_ = Named(new QLineEdit(frmBKPath_), "txtBKPath");
-    PlaceTwips(txtBKPath_, 1680, 300, 6555, 435);
-    cmdSansyo_ = Named(new QPushButton(QStringLiteral("参照..."), frmBKPath_), "cmdSansyo");
-    PlaceTwips(cmdSansyo_, 8400, 300, 795, 435);
+    frmBKPath_ = Place(new QGroupBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙﾊﾟｽ"), this), "frmBKPath", {120, 2640, 9555, 975});
+    rightLabel("格納ﾊﾟｽ：", frmBKPath_, "lblBKPath", {120, 420, 1455, 255});
+    txtBKPath_ = Place(new QLineEdit(frmBKPath_), "txtBKPath", {1680, 300, 6555, 435});
+    cmdSansyo_ = Place(new QPushButton(QStringLiteral("参照..."), frmBKPath_), "cmdSansyo", {8400, 300, 795, 435});
 
-    fraBatInfo_ = Named(new QGroupBox(QStringLiteral("実行したいﾊﾞｯﾁﾌｧｲﾙ"), this), "fraBatInfo");
-    PlaceTwips(fraBatInfo_, 120, 3720, 9555, 975);
-    PlaceTwips(rightLabel("ﾊﾞｯﾁﾌｧｲﾙﾊﾟｽ：", fraBatInfo_, "lblBatPath"), 240, 420, 1695, 255);
-    txtBatPath_ = Named(new QLineEdit(fraBatInfo_), "txtBatPath");
-    PlaceTwips(txtBatPath_, 2040, 360, 7365, 375);
+    fraBatInfo_ = Place(new QGroupBox(QStringLiteral("実行したいﾊﾞｯﾁﾌｧｲﾙ"), this), "fraBatInfo", {120, 3720, 9555, 975});
+    rightLabel("ﾊﾞｯﾁﾌｧｲﾙﾊﾟｽ：", fraBatInfo_, "lblBatPath", {240, 420, 1695, 255});
+    txtBatPath_ = Place(new QLineEdit(fraBatInfo_), "txtBatPath", {2040, 360, 7365, 375});
 
-    cmdClose_ = Named(new QPushButton(QStringLiteral("閉じる(&X)"), this), "cmdClose");
-    PlaceTwips(cmdClose_, 8220, 4830, 1455, 495);
+    cmdClose_ = Place(new QPushButton(QStringLiteral("閉じる(&X)"), this), "cmdClose", {8220, 4830, 1455, 495});
 
     for (QLineEdit* box : {txtDBConnect_[0], txtDBConnect_[1], txtDBName_})
         box->setMaxLength(40);

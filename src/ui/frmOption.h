@@ -35,8 +35,6 @@ public:
     // The folder chooser, opened by the browse button; replaceable in tests.
     std::function<void(QLineEdit* folderBox)> browse;
 
-    QLineEdit* folderBox() const { return txtBKPath_; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

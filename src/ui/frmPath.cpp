@@ -64,13 +64,8 @@ std::map<std::string, std::string>& openedFolders() {
 
 frmPath::frmPath(DialogServices services, QLineEdit* folderBox, QWidget* parent)
     : QDialog(parent), services_(services), folderBox_(folderBox) {
-    setObjectName(QStringLiteral("frmPath"));
-    setWindowTitle(QStringLiteral("ﾊﾟｽ参照"));
-    setWindowIcon(ApplicationIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    SetUpDialog(this, "frmPath", QStringLiteral("ﾊﾟｽ参照"), 7380, 4230);
     setFont(WindowFont());
-    FixClientArea(this, 7380, 4230);
     buildControls();
     fillDrives();
 
@@ -90,8 +85,7 @@ frmPath::frmPath(DialogServices services, QLineEdit* folderBox, QWidget* parent)
 
 void frmPath::buildControls() {
     // Created in keyboard order, so the focus chain needs no reordering.
-    Dir1_ = Named(new QTreeWidget(this), "Dir1");
-    PlaceTwips(Dir1_, 180, 420, 7035, 2250);
+    Dir1_ = Place(new QTreeWidget(this), "Dir1", {180, 420, 7035, 2250});
     Dir1_->setHeaderHidden(true);
     Dir1_->setColumnCount(1);
     Dir1_->setRootIsDecorated(false);
@@ -102,25 +96,20 @@ void frmPath::buildControls() {
     Dir1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Dir1_->installEventFilter(this);
 
-    Drive1_ = Named(new QComboBox(this), "Drive1");
-    PlaceTwips(Drive1_, 180, 3060, 7095, 360);
+    Drive1_ = Place(new QComboBox(this), "Drive1", {180, 3060, 7095, 360});
     Drive1_->setEditable(false);
 
-    cmdAction_ = Named(new QPushButton(QStringLiteral("ＯＫ(&O)"), this), "cmdAction");
-    PlaceTwips(cmdAction_, 4620, 3540, 1275, 555);
-    cmdCancel_ = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this), "cmdCancel");
-    PlaceTwips(cmdCancel_, 6000, 3540, 1275, 555);
+    cmdAction_ = Place(new QPushButton(QStringLiteral("ＯＫ(&O)"), this), "cmdAction", {4620, 3540, 1275, 555});
+    cmdCancel_ = Place(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this), "cmdCancel", {6000, 3540, 1275, 555});
     // No default button: Enter in the folder list opens a folder, nothing else.
     for (QPushButton* button : {cmdAction_, cmdCancel_}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
 
-    lblPath_ = Named(new QLabel(QStringLiteral("パス："), this), "lblPath");
-    PlaceTwips(lblPath_, 180, 120, 735, 315);
+    lblPath_ = Place(new QLabel(QStringLiteral("パス："), this), "lblPath", {180, 120, 735, 315});
     lblPath_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    lblDrive_ = Named(new QLabel(QStringLiteral("ﾄﾞﾗｲﾌﾞ："), this), "lblDrive");
-    PlaceTwips(lblDrive_, 180, 2760, 1095, 255);
+    lblDrive_ = Place(new QLabel(QStringLiteral("ﾄﾞﾗｲﾌﾞ："), this), "lblDrive", {180, 2760, 1095, 255});
     lblDrive_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     setTabOrder(Dir1_, Drive1_);
@@ -262,10 +251,6 @@ bool frmPath::eventFilter(QObject* watched, QEvent* event) {
 
 void frmPath::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        CentreOnScreen(this);
-    }
     if (pendingError_)
         QMetaObject::invokeMethod(this, &frmPath::reportPendingError, Qt::QueuedConnection);
 }

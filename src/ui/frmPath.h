@@ -62,7 +62,6 @@ private:
     std::string current_;
     // A working folder that could not be listed is reported once the dialog shows.
     std::optional<ErrorInfo> pendingError_;
-    bool centred_ = false;
 
     QLabel* lblPath_;
     QTreeWidget* Dir1_;

@@ -12,6 +12,26 @@
 namespace tarnwick {
 namespace {
 
+// Top to bottom, as the window shows them.
+const LabelRow kTitleLabels[] = {
+    {"Label1", 3, "Ver 1.00", {5400, 150, 1035, 255}},
+    {"Label1", 1, "Tarnwick for Windows", {180, 180, 4785, 315}},
+};
+
+const LabelRow kPlainLabels[] = {
+    {"Label1", 0, "Copyright (C) 2026 Tarnwick developers", {180, 660, 5055, 195}},
+    {"Label2", 0, "Oracle for Windows用データエクスポートツールです。", {180, 990, 5055, 195}},
+    {"Label2", 1, "Oracle7.3～Oracle8iまで対応しています。", {180, 1230, 5055, 195}},
+    {"Label2", 2, "バックアップはユーザー単位で行います。", {180, 1470, 5055, 195}},
+    {"Label2", 9, "【OPTIONの説明】", {180, 1920, 1665, 195}},
+    {"Label2", 3, "ユーザー：Ｏｒａｃｌｅのユーザー（バックアップ権限ありに限る）", {180, 2160, 5055, 195}},
+    {"Label2", 4, "パスワード：Ｏｒａｃｌｅのユーザーのパスワード", {180, 2400, 5055, 195}},
+    {"Label2", 5, "サービス名：Ｏｒａｃｌｅに接続する為の文字列", {180, 2640, 5055, 195}},
+    {"Label2", 6, "OracleVer：Ｏｒａｃｌｅバージョン", {180, 2880, 5055, 195}},
+    {"Label2", 7, "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙﾊﾟｽ：バックアップしたファイルの保存先", {180, 3120, 5055, 195}},
+    {"Label2", 8, "実行したいﾊﾞｯﾁﾌｧｲﾙ：ＤＯＳ用ＢＡＴファイルを指定する（任意）", {180, 3360, 5055, 195}},
+};
+
 // The platform's dialog font, at the largest size up to 9 pt at which every
 // plain label's text fits its one line: desktop fonts are often larger, and a
 // label clipped mid-line would hide part of the description.
@@ -33,52 +53,31 @@ QFont plainLabelFont(const std::vector<QLabel*>& labels) {
 } // namespace
 
 frmVersion::frmVersion(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("frmVersion"));
-    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
-    setWindowIcon(ApplicationIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    FixClientArea(this, 6975, 3675);
+    SetUpDialog(this, "frmVersion", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), 6975, 3675);
 
     QFont title = WindowFont();
     title.setBold(true);
-    addLabel("Label1", 3, "Ver 1.00", 5400, 150, 1035, 255)->setFont(title);
-    addLabel("Label1", 1, "Tarnwick for Windows", 180, 180, 4785, 315)->setFont(title);
+    for (const LabelRow& row : kTitleLabels)
+        addLabel(row)->setFont(title);
 
+    // The other labels have no font of their own: the platform's dialog font.
     std::vector<QLabel*> plain;
-    plain.push_back(addLabel("Label1", 0, "Copyright (C) 2026 Tarnwick developers", 180, 660, 5055, 195));
-    plain.push_back(addLabel("Label2", 0, "Oracle for Windows用データエクスポートツールです。", 180, 990, 5055, 195));
-    plain.push_back(addLabel("Label2", 1, "Oracle7.3～Oracle8iまで対応しています。", 180, 1230, 5055, 195));
-    plain.push_back(addLabel("Label2", 2, "バックアップはユーザー単位で行います。", 180, 1470, 5055, 195));
-    plain.push_back(addLabel("Label2", 9, "【OPTIONの説明】", 180, 1920, 1665, 195));
-    plain.push_back(addLabel("Label2", 3, "ユーザー：Ｏｒａｃｌｅのユーザー（バックアップ権限ありに限る）", 180, 2160, 5055,
-                             195));
-    plain.push_back(addLabel("Label2", 4, "パスワード：Ｏｒａｃｌｅのユーザーのパスワード", 180, 2400, 5055, 195));
-    plain.push_back(addLabel("Label2", 5, "サービス名：Ｏｒａｃｌｅに接続する為の文字列", 180, 2640, 5055, 195));
-    plain.push_back(addLabel("Label2", 6, "OracleVer：Ｏｒａｃｌｅバージョン", 180, 2880, 5055, 195));
-    plain.push_back(addLabel("Label2", 7, "ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙﾊﾟｽ：バックアップしたファイルの保存先", 180, 3120, 5055, 195));
-    plain.push_back(addLabel("Label2", 8, "実行したいﾊﾞｯﾁﾌｧｲﾙ：ＤＯＳ用ＢＡＴファイルを指定する（任意）", 180, 3360, 5055,
-                             195));
+    for (const LabelRow& row : kPlainLabels)
+        plain.push_back(addLabel(row));
     QFont font = plainLabelFont(plain);
     for (QLabel* label : plain)
         label->setFont(font);
 
-    picture1_ = new QLabel(this);
-    picture1_->setObjectName(QStringLiteral("Picture1"));
-    PlaceTwips(picture1_, 5340, 930, 1575, 2655);
+    picture1_ = Place(new QLabel(this), "Picture1", {5340, 930, 1575, 2655});
     picture1_->setPixmap(AboutPicture());
     picture1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picture1_->installEventFilter(this);
 }
 
-QLabel* frmVersion::addLabel(const char* name, int index, const char* text, int left, int top, int width,
-                             int height) {
-    auto* label = new QLabel(QString::fromUtf8(text), this);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setProperty("index", index);
+QLabel* frmVersion::addLabel(const LabelRow& row) {
+    auto* label = Place(new QLabel(QString::fromUtf8(row.text), this), row.name, row.box, row.index);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PlaceTwips(label, left, top, width, height);
     label->installEventFilter(this);
     labels_.push_back(label);
     return label;
@@ -150,12 +149,5 @@ void frmVersion::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void frmVersion::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        CentreOnScreen(this);
-    }
-}
 
 } // namespace tarnwick

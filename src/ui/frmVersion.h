@@ -3,9 +3,19 @@
 #include <QDialog>
 #include <vector>
 
+#include "ui/layout.h"
+
 class QLabel;
 
 namespace tarnwick {
+
+// One label of the window: its name, index, text and place.
+struct LabelRow {
+    const char* name;
+    int index;
+    const char* text;
+    TwipBox box;
+};
 
 // The about window. A click anywhere inside it closes it. The caller owns it
 // and creates one for each opening, usually on the stack around exec().
@@ -23,18 +33,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLabel* addLabel(const char* name, int index, const char* text, int left, int top, int width, int height);
+    QLabel* addLabel(const LabelRow& row);
     // A click is a left press and release on the same control, released over it.
     bool isClick(QObject* target, QEvent* event);
 
     std::vector<QLabel*> labels_;
     QLabel* picture1_;
     QObject* pressed_ = nullptr;
-    bool centred_ = false;
 };
 
 } // namespace tarnwick

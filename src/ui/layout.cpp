@@ -1,5 +1,7 @@
 #include "ui/layout.h"
 
+#include "ui/artwork.h"
+
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -28,6 +30,15 @@ void CentreOnScreen(QWidget* window) {
 
 void FixClientArea(QWidget* window, int width, int height) {
     window->setFixedSize(Twips(width, window), Twips(height, window));
+}
+
+void SetUpDialog(QWidget* dialog, const char* name, const QString& caption, int width, int height) {
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setWindowTitle(caption);
+    dialog->setWindowIcon(ApplicationIcon());
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
+    FixClientArea(dialog, width, height);
 }
 
 QFont WindowFont() {

@@ -15,6 +15,11 @@ int Twips(int twips, QWidget* widget);
 QRect TwipRect(int left, int top, int width, int height, QWidget* widget);
 void PlaceTwips(QWidget* widget, int left, int top, int width, int height);
 
+// Left, top, width and height in twips.
+struct TwipBox {
+    int left, top, width, height;
+};
+
 // Gives a control the name tests and the rest of the program know it by; controls
 // that share a name are told apart by an index.
 template <typename W>
@@ -25,11 +30,23 @@ W* Named(W* widget, const char* name, int index = -1) {
     return widget;
 }
 
+// Names a control (see Named) and places it: one line for each row of a layout table.
+template <typename W>
+W* Place(W* widget, const char* name, TwipBox box, int index = -1) {
+    PlaceTwips(Named(widget, name, index), box.left, box.top, box.width, box.height);
+    return widget;
+}
+
 // Centres a top-level window on its screen; for the first show.
 void CentreOnScreen(QWidget* window);
 
 // Gives a window a fixed client area of the given size in twips.
 void FixClientArea(QWidget* window, int width, int height);
+
+// The look every dialog shares: its caption, the program's icon, a fixed border
+// with a close box but no minimise or maximise button, and a fixed client area.
+// Qt centres a dialog without an owner on the screen when it is first shown.
+void SetUpDialog(QWidget* dialog, const char* name, const QString& caption, int width, int height);
 
 // "ＭＳ Ｐゴシック" 12 pt, the font of the windows' controls. Where it is missing, a
 // Japanese proportional Gothic with the same metrics stands in.

@@ -62,27 +62,37 @@ struct Situation {
 const std::string kExport =
     "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log";
 
+// The program as start-up meets it, with fakes all round.
+struct StartupRig {
+    explicit StartupRig(const std::map<std::string, std::string>& stored, std::string arguments) {
+        for (const auto& [key, text] : stored)
+            store.set(key, text);
+        process.arguments = std::move(arguments);
+    }
+    bool formLoad(StartupWindow& window) { return Startup(backup, box, process).Form_Load(window); }
+
+    FakeSettingsStore store;
+    modBackup backup{store};
+    ScriptedMessageBox box;
+    FakeLauncher launcher;
+    ExportStarter starter{launcher};
+    ExportRun run{backup, box, starter};
+    FakeProcess process;
+};
+
 class StartupSituations : public testing::TestWithParam<Situation> {};
 
 TEST_P(StartupSituations, RunInOrder) {
     const Situation& s = GetParam();
-    FakeSettingsStore store;
-    for (const auto& [key, text] : s.stored)
-        store.set(key, text);
+    StartupRig rig(s.stored, s.arguments);
+    auto& [store, backup, box, launcher, starter, run, process] = rig;
     if (s.loadFails)
         store.failReadAt(4);
-    modBackup backup(store);
-    ScriptedMessageBox box;
-    FakeLauncher launcher;
-    ExportStarter starter(launcher);
-    ExportRun run(backup, box, starter);
-    FakeProcess process;
-    process.arguments = s.arguments;
     process.otherInstance = s.otherInstance;
     RecordingWindow window(backup, run);
     window.canShowOptions = s.display;
 
-    bool shown = Startup(backup, box, process).Form_Load(window);
+    bool shown = rig.formLoad(window);
 
     EXPECT_EQ(shown, s.windowShown);
     EXPECT_EQ(backup.AppTitle, "Tarnwick");
@@ -156,38 +166,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Situation>& info) { return info.param.name; });
 
 TEST(Startup, AutomaticRunHoldsBothFlagsDuringTheExport) {
-    FakeSettingsStore store;
-    store.set("FilePath", "/backup");
-    modBackup backup(store);
-    ScriptedMessageBox box;
-    FakeLauncher launcher;
-    ExportStarter starter(launcher);
-    ExportRun run(backup, box, starter);
-    FakeProcess process;
-    process.arguments = "/A";
-    RecordingWindow window(backup, run);
-    Startup(backup, box, process).Form_Load(window);
+    StartupRig rig(kConfigured, "/A");
+    RecordingWindow window(rig.backup, rig.run);
+    rig.formLoad(window);
     EXPECT_EQ(window.flagsDuringRun, std::make_pair(1, 1));
-    EXPECT_EQ(backup.RunLatch, 0);
+    EXPECT_EQ(rig.backup.RunLatch, 0);
 }
 
 TEST(Startup, FailedBatchFileInTheAutomaticRunEndsWithOne) {
-    FakeSettingsStore store;
-    store.set("FilePath", "/backup");
-    store.set("BatFilePath", "after.sh");
-    modBackup backup(store);
-    ScriptedMessageBox box;
-    FakeLauncher launcher;
-    launcher.failAt(2, NotFoundError());
-    ExportStarter starter(launcher);
-    ExportRun run(backup, box, starter);
-    UnattendedWindow window(run);
-    FakeProcess process;
-    process.arguments = "/A";
-    EXPECT_FALSE(Startup(backup, box, process).Form_Load(window));
-    EXPECT_EQ(launcher.commandLines(), (std::vector<std::string>{kExport, "after.sh"}));
-    EXPECT_EQ(process.endedWith, 1);
-    EXPECT_EQ(box.shown.size(), 1u);
+    StartupRig rig({{"FilePath", "/backup"}, {"BatFilePath", "after.sh"}}, "/A");
+    rig.launcher.failAt(2, NotFoundError());
+    UnattendedWindow window(rig.run);
+    EXPECT_FALSE(rig.formLoad(window));
+    EXPECT_EQ(rig.launcher.commandLines(), (std::vector<std::string>{kExport, "after.sh"}));
+    EXPECT_EQ(rig.process.endedWith, 1);
+    EXPECT_EQ(rig.box.shown.size(), 1u);
 }
 
 } // namespace

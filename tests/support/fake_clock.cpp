@@ -11,7 +11,6 @@ LocalDateTime At(int hour, int minute, int second, int day) {
 }
 
 LocalDateTime FakeClock::now() {
-    ++reads;
     if (!queued_.empty()) {
         LocalDateTime next = queued_.front();
         queued_.pop_front();

@@ -18,7 +18,6 @@ public:
     void queue(const LocalDateTime& reading) { queued_.push_back(reading); }
 
     LocalDateTime current;
-    int reads = 0;
 
 private:
     std::deque<LocalDateTime> queued_;

@@ -17,7 +17,6 @@ void FakeVolumes::makeUnreadable(const std::string& path, const ErrorInfo& error
 }
 
 Volumes::Listing FakeVolumes::listFolders(const std::string& folder) {
-    ++listings[folder];
     if (auto found = unreadable_.find(folder); found != unreadable_.end())
         return found->second;
     if (!folders_.contains(folder))

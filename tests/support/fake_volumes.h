@@ -24,12 +24,9 @@ public:
     // Adds the folder and every folder above it.
     void addFolder(const std::string& path);
     void makeUnreadable(const std::string& path, const ErrorInfo& error = NoMediumError());
-    void makeReadable(const std::string& path) { unreadable_.erase(path); }
 
     std::vector<std::string> mounts{"/"};
     std::string current = "/";
-    // How many times each folder was listed, readable or not.
-    std::map<std::string, int> listings;
 
 private:
     std::set<std::string> folders_{"/"};

@@ -17,7 +17,7 @@
 #include "support/fake_launcher.h"
 #include "support/fake_process.h"
 #include "support/configured_backup.h"
-#include "ui/find_control.h"
+#include "ui/ui_checks.h"
 #include "ui/frmMain.h"
 #include "ui/up_down.h"
 

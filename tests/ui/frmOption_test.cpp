@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "support/configured_backup.h"
-#include "ui/find_control.h"
+#include "ui/ui_checks.h"
 #include "support/fake_volumes.h"
 #include "ui/frmOption.h"
 

@@ -19,6 +19,7 @@
 #include "support/fake_volumes.h"
 #include "support/scripted_message_box.h"
 #include "ui/layout.h"
+#include "ui/ui_checks.h"
 
 namespace tarnwick {
 namespace {
@@ -122,15 +123,8 @@ protected:
 TEST_F(frmPathDialog, LayoutCaptionsAndFocusOrder) {
     frmPath dialog(services, &folderBox);
     dialog.show();
-    const int dpi = dialog.logicalDpiX();
-    auto px = [dpi](int twips) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); };
-
-    EXPECT_EQ(dialog.windowTitle().toStdString(), "ﾊﾟｽ参照");
-    EXPECT_EQ(dialog.size(), QSize(px(7380), px(4230)));
-    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
-    EXPECT_EQ(dialog.windowType(), Qt::Dialog);
-    EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    EXPECT_FALSE(dialog.windowIcon().isNull());
+    auto px = [&](int twips) { return TwipsAt(twips, dialog); };
+    ExpectFixedDialog(dialog, "ﾊﾟｽ参照", 7380, 4230);
 
     struct Case {
         const char* name;

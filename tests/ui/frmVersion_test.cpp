@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/layout.h"
+#include "ui/ui_checks.h"
 
 namespace tarnwick {
 namespace {
@@ -79,15 +80,8 @@ const LabelCase kLabels[] = {
 TEST(frmVersionWindow, TextsFontsAndLayout) {
     frmVersion window;
     window.show();
-    const int dpi = window.logicalDpiX();
-    auto px = [dpi](int twips) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); };
-
-    EXPECT_EQ(window.windowTitle().toStdString(), "ﾊﾞｰｼﾞｮﾝ情報");
-    EXPECT_EQ(window.size(), QSize(px(6975), px(3675)));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
-    EXPECT_EQ(window.windowType(), Qt::Dialog);
-    EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    EXPECT_FALSE(window.windowIcon().isNull());
+    auto px = [&](int twips) { return TwipsAt(twips, window); };
+    ExpectFixedDialog(window, "ﾊﾞｰｼﾞｮﾝ情報", 6975, 3675);
     EXPECT_FALSE(window.testAttribute(Qt::WA_SetFont));
 
     EXPECT_EQ(window.findChildren<QLabel*>(QStringLiteral("Label1")).size(), 3);
