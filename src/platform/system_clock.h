@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+
 #include "platform/clock.h"
 
 namespace tarnwick {
@@ -8,5 +10,10 @@ class SystemClock : public Clock {
 public:
     LocalDateTime now() override;
 };
+
+// The wall-clock reading of an instant in the process's time zone (TZ), the
+// one SystemClock gives. Separate so that tests can walk real instants across
+// a daylight-saving change.
+LocalDateTime LocalDateTimeAt(std::time_t instant);
 
 } // namespace tarnwick
