@@ -45,7 +45,10 @@ int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process) {
     PosixLauncher launcher;
     ExportStarter starter(launcher);
     ExportRun run(backup, box, starter);
-    UnattendedWindow window(run);
+    UnattendedWindow window(run, store.filePath(kApplicationName), [](const std::string& line) {
+        std::fprintf(stderr, "Tarnwick: %s\n", line.c_str());
+        std::fflush(stderr);
+    });
     Startup(backup, box, process).Form_Load(window);
     return kExitFailed; // Form_Load ends the process on every path without a window
 }

@@ -148,7 +148,9 @@ TEST_F(UnattendedRun, FailuresAreWrittenToStandardErrorAndEndWithOne) {
         {"unknown version", "FilePath=/backup\nOracleVer=9i\n",
          "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
          "No such file or directory\n"},
-        {"first run", "Connect0=scott\n", "Tarnwick: Oracleﾊﾞｯｸｱｯﾌﾟ環境を設定します。\n"},
+        {"first run", "Connect0=scott\n",
+         "Tarnwick: Oracleﾊﾞｯｸｱｯﾌﾟ環境を設定します。\nTarnwick: 設定ファイル " + settingsFile() +
+             " の [Startup] に FilePath=バックアップ先フォルダ を書いてください。\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +219,37 @@ TEST_F(UnattendedRun, ALockThatCannotBeMadeDoesNotStopTheBackup) {
     EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
     EXPECT_TRUE(errors.contains("instance lock")) << errors.toStdString();
     EXPECT_FALSE(record("record").isEmpty());
+}
+
+TEST_F(UnattendedRun, TwoRunsNeverWriteOneDumpAtOnce) {
+    // An export that runs until the test lets it finish.
+    QFile slow(path("bin/exp80"));
+    ASSERT_TRUE(slow.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    slow.write("#!/bin/sh\nTARNWICK_RECORD=\"$RECORD_DIR/record\" exec \"" + QByteArray(TARNWICK_FIXTURES) +
+               "/wait-then-record\" \"$RECORD_DIR/go\" \"$@\"\n");
+    slow.close();
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
+    // A second set-up of the same user that backs up into the same folder.
+    QDir().mkpath(path("other/Tarnwick"));
+    QFile::copy(settingsFile(), path("other/Tarnwick/Tarnwick.conf"));
+
+    EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
+    EXPECT_EQ(run({"/A"}, {"XDG_CONFIG_HOME=" + path("other")}), 1);
+    EXPECT_EQ(errors, "Tarnwick: ｴﾗｰ番号  16\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
+                      "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " +
+                          QFileInfo(path("backup")).canonicalFilePath() + "/Exp80_system.dmp\n");
+
+    QFile(path("go")).open(QIODevice::WriteOnly);
+    ASSERT_FALSE(record("record").isEmpty());
+    QFile::remove(path("record"));
+    // The lock ends with the export; the next run may write the file again.
+    int status = 1;
+    for (int i = 0; i < 100 && status != 0; ++i) {
+        status = run({"/A"}, {"XDG_CONFIG_HOME=" + path("other")});
+        if (status != 0)
+            QThread::msleep(50);
+    }
+    EXPECT_EQ(status, 0) << errors.toStdString();
 }
 
 // A display number that nothing on this machine serves.
