@@ -14,6 +14,7 @@
 #include "platform/qt_date_format.h"
 #include "platform/qt_message_box.h"
 #include "platform/stderr_message_box.h"
+#include "platform/syslog_journal.h"
 #include "platform/system_clock.h"
 #include "ui/frmMain.h"
 #include "ui/windows.h"
@@ -28,7 +29,8 @@ int runWithoutDisplay(PosixProcess& process) {
     modBackup backup(store);
     StderrMessageBox box;
     PosixLauncher launcher;
-    ExportStarter starter(launcher);
+    SyslogJournal journal;
+    ExportStarter starter(launcher, journal);
     ExportRun run(backup, box, starter);
     UnattendedWindow window(run);
     Startup(backup, box, process).Form_Load(window);
@@ -50,13 +52,14 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
-    QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.tarnwick.Tarnwick"));
 
     IniSettingsStore store;
     modBackup backup(store);
     QtMessageBox box;
     PosixLauncher launcher;
-    ExportStarter starter(launcher);
+    SyslogJournal journal;
+    ExportStarter starter(launcher, journal);
     SystemClock clock;
     QtDateFormat dates;
     PosixVolumes volumes;

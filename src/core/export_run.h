@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/export_command.h"
+#include "core/launch_journal.h"
 #include "core/modBackup.h"
+#include "platform/journal.h"
 #include "platform/launcher.h"
 #include "platform/message_box.h"
 
@@ -14,9 +16,10 @@ namespace tarnwick {
 // Starts an export and then the user's batch file, for the Run button and the
 // scheduler alike. It remembers the exports it started until they end, so that a
 // second export never writes into a dump file that a running one is still writing.
+// Every launch, started, refused or failed, leaves a line in the journal.
 class ExportStarter {
 public:
-    explicit ExportStarter(Launcher& launcher) : launcher_(launcher) {}
+    ExportStarter(Launcher& launcher, Journal& journal) : launcher_(launcher), journal_(journal) {}
 
     struct Outcome {
         bool exportStarted = false;
@@ -24,12 +27,15 @@ public:
     };
 
     // The launch is made even for an empty command line, so that it fails and is reported.
-    Outcome start(const ExportCommand& command, const std::string& batFilePath);
+    Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger);
 
 private:
     std::optional<ErrorInfo> refuseOverlap(const std::string& dumpKey);
+    // Launches one program and writes its line; the password is kept out of the line.
+    LaunchResult launchAndRecord(const std::string& commandLine, LaunchSubject subject, const std::string& password);
 
     Launcher& launcher_;
+    Journal& journal_;
     std::map<std::string, ProcessId> running_; // dump file -> export writing it
 };
 

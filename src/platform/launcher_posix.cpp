@@ -383,7 +383,7 @@ LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /
 
     if (childStat)
         startTimes_[child] = childStat->startTime;
-    return ProcessId(child);
+    return Launched{ProcessId(child), program};
 }
 
 bool PosixLauncher::isRunning(ProcessId pid) {

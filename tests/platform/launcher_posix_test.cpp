@@ -135,7 +135,7 @@ std::optional<Record> waitForRecord(const fs::path& file) {
 std::string describe(const LaunchResult& result) {
     if (const auto* error = std::get_if<ErrorInfo>(&result))
         return "launch failed: " + std::to_string(error->number) + " " + error->description;
-    return "started pid " + std::to_string(std::get<ProcessId>(result));
+    return "started pid " + std::to_string(std::get<Launched>(result).pid);
 }
 
 std::string quoted(const fs::path& path) {
@@ -186,8 +186,8 @@ protected:
         std::error_code ignored;
         fs::remove(record_, ignored);
         LaunchResult result = launcher_.launch(line, WindowStyle::MinimizedFocus);
-        if (const auto* pid = std::get_if<ProcessId>(&result))
-            started_.push_back(*pid);
+        if (const auto* launched = std::get_if<Launched>(&result))
+            started_.push_back(launched->pid);
         return result;
     }
 
@@ -213,7 +213,7 @@ TEST_F(PosixLauncherTest, PassesTheWordsOfTheLineAsArguments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rest);
         LaunchResult result = launch(quoted(kFixtures / "record-args") + c.rest);
-        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
         std::optional<Record> record = waitForRecord(record_);
         ASSERT_TRUE(record) << "the stand-in never recorded";
         EXPECT_EQ(record->argv0, (kFixtures / "record-args").string());
@@ -226,7 +226,7 @@ TEST_F(PosixLauncherTest, ShellCharactersReachTheProgramAndNoShellRunsThem) {
     LaunchResult result = launch(quoted(kFixtures / "record-args") +
                                  " $(touch made1) \"$(touch made2)\" ; touch made3 | touch made4 &"
                                  " `touch made5` > made6 'single quoted' $HOME");
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
     std::optional<Record> record = waitForRecord(record_);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args,
@@ -270,8 +270,8 @@ TEST_F(PosixLauncherTest, ChildGetsNullInputOurDirectoryItsOwnSessionAndDefaultS
     dup2(savedStdin, STDIN_FILENO);
     close(savedStdin);
 
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
-    ProcessId pid = std::get<ProcessId>(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+    ProcessId pid = std::get<Launched>(result).pid;
     std::optional<Record> record = waitForRecord(record_);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->stdinText, "");
@@ -300,7 +300,7 @@ TEST_F(PosixLauncherTest, ChildInheritsNoDescriptorOfOurs) {
     close(lockPipe[0]);
     close(lockPipe[1]);
 
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
     std::optional<Record> record = waitForRecord(record_);
     ASSERT_TRUE(record);
     ASSERT_FALSE(record->fds.empty()) << "the stand-in could not list its descriptors";
@@ -375,7 +375,8 @@ TEST_F(PosixLauncherTest, RunsProgramsFoundOnPathIgnoringCase) {
         SCOPED_TRACE(c.path);
         ScopedEnv path("PATH", c.path);
         LaunchResult result = launch("EXP80 userid=system/manager full=y");
-        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+        EXPECT_EQ(std::get<Launched>(result).program, c.program.string()) << "the program the journal names";
         std::optional<Record> record = waitForRecord(record_);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->argv0, c.program.string());
@@ -410,7 +411,7 @@ TEST_F(PosixLauncherTest, StartsBatchFilesWithAndWithoutRunBit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         LaunchResult result = launch(c.line);
-        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
         std::optional<Record> record = waitForRecord(record_);
         ASSERT_TRUE(record) << "the batch file never ran";
         EXPECT_EQ(record->args, c.args);
@@ -456,8 +457,8 @@ TEST_F(PosixLauncherTest, FailuresGiveTheSystemErrorAndStartNothing) {
 TEST_F(PosixLauncherTest, IsRunningUntilTheProgramEndsAndLeavesNoZombie) {
     const fs::path go = temp_.path() / "go";
     LaunchResult result = launch(quoted(kFixtures / "wait-then-record") + " " + quoted(go));
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
-    ProcessId pid = std::get<ProcessId>(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+    ProcessId pid = std::get<Launched>(result).pid;
 
     EXPECT_TRUE(launcher_.isRunning(pid));
     PosixLauncher other;
@@ -480,8 +481,8 @@ TEST_F(PosixLauncherTest, EndedProgramIsNotRunningWhileItWaitsToBeReaped) {
     // stay until we look at it.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     LaunchResult result = launch(quoted(kFixtures / "record-args"));
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
-    ProcessId pid = std::get<ProcessId>(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+    ProcessId pid = std::get<Launched>(result).pid;
     bool zombie = false;
     auto deadline = std::chrono::steady_clock::now() + kDeadline;
     while (!zombie && std::chrono::steady_clock::now() < deadline) {
@@ -515,7 +516,7 @@ TEST(PosixLauncherSurvivalTest, ProgramOutlivesTheProcessThatStartedIt) {
         PosixLauncher launcher;
         LaunchResult result = launcher.launch(quoted(kFixtures / "wait-then-record") + " " + quoted(go),
                                               WindowStyle::Normal);
-        long pid = std::holds_alternative<ProcessId>(result) ? std::get<ProcessId>(result) : -1;
+        long pid = std::holds_alternative<Launched>(result) ? std::get<Launched>(result).pid : -1;
         if (write(report[1], &pid, sizeof pid) != sizeof pid)
             _exit(1);
         for (;;)

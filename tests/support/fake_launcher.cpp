@@ -13,7 +13,12 @@ LaunchResult FakeLauncher::launch(const std::string& commandLine, WindowStyle st
         return NotFoundError();
     ProcessId pid = nextPid_++;
     running_.insert(pid);
-    return pid;
+    // A line that is a path names a batch file, blanks and all; any other line's
+    // first word is "found" in the one search directory.
+    std::string program = commandLine.front() == '/'
+        ? commandLine
+        : searchDirectory + "/" + commandLine.substr(0, commandLine.find(' '));
+    return Launched{pid, program};
 }
 
 void FakeLauncher::failAt(int n, ErrorInfo error) {
