@@ -1,29 +1,10 @@
 #include "core/export_run.h"
 
-#include <cerrno>
-#include <filesystem>
-
 #include "core/error_report.h"
 #include "core/export_command.h"
 #include "core/text.h"
 
 namespace tarnwick {
-
-std::optional<ErrorInfo> ExportStarter::refuseOverlap(const std::string& dumpKey) {
-    for (auto it = running_.begin(); it != running_.end();) {
-        if (launcher_.isRunning(it->second))
-            ++it;
-        else
-            it = running_.erase(it);
-    }
-    if (dumpKey.empty() || !running_.count(dumpKey))
-        return std::nullopt;
-    ErrorInfo error;
-    error.number = EBUSY;
-    error.source = "Tarnwick";
-    error.description = "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " + dumpKey;
-    return error;
-}
 
 namespace {
 
@@ -40,43 +21,46 @@ ErrorInfo withoutPassword(ErrorInfo error, const std::string& password) {
 
 } // namespace
 
-LaunchResult ExportStarter::launchAndRecord(const std::string& commandLine, LaunchSubject subject,
+LaunchResult ExportStarter::launchAndRecord(const LaunchRequest& request, LaunchSubject subject,
                                             const std::string& password) {
-    LaunchResult result = launcher_.launch(commandLine, WindowStyle::MinimizedFocus);
+    LaunchResult result = launcher_.launch(request);
     if (const auto* launched = std::get_if<Launched>(&result)) {
         subject.program = launched->program;
         journal_.write(LaunchStarted(subject, launched->pid));
-    } else {
-        journal_.write(LaunchFailed(subject, withoutPassword(std::get<ErrorInfo>(result), password)));
+        return result;
     }
+    ErrorInfo error = withoutPassword(std::get<ErrorInfo>(result), password);
+    // Not a failure of the launch: the start was held back to keep the dump whole.
+    if (IsFileInUse(error))
+        journal_.write(LaunchRefused(subject, error));
+    else
+        journal_.write(LaunchFailed(subject, error));
     return result;
 }
 
 ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath,
                                             Trigger trigger) {
-    const std::string& dumpFile = command.dumpFile;
     Outcome outcome;
-    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, dumpFile};
-    // "/backup//Exp80_system.dmp" and "/backup/Exp80_system.dmp" are the same file.
-    std::string dumpKey = dumpFile.empty() ? std::string() : std::filesystem::path(dumpFile).lexically_normal().string();
-    if ((outcome.error = refuseOverlap(dumpKey))) {
-        journal_.write(LaunchRefused(exportSubject, *outcome.error));
-        return outcome;
-    }
-
-    LaunchResult exportLaunch = launchAndRecord(command.commandLine, exportSubject, command.password);
+    LaunchRequest exportRequest;
+    exportRequest.commandLine = command.commandLine;
+    // A second export into the same dump file, from here or any other Tarnwick,
+    // is refused while this one runs.
+    exportRequest.exclusiveFile = command.dumpFile;
+    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, command.dumpFile};
+    LaunchResult exportLaunch = launchAndRecord(exportRequest, exportSubject, command.password);
     if (auto* error = std::get_if<ErrorInfo>(&exportLaunch)) {
         outcome.error = *error;
         return outcome;
     }
     outcome.exportStarted = true;
-    if (!dumpKey.empty())
-        running_[dumpKey] = std::get<Launched>(exportLaunch).pid;
 
     std::string batch = TrimBlanks(batFilePath);
     if (!batch.empty()) {
-        LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, dumpFile};
-        LaunchResult batchLaunch = launchAndRecord(batch, batchSubject, command.password);
+        LaunchRequest batchRequest;
+        batchRequest.commandLine = batch;
+        batchRequest.wholeLineMayNameAFile = true;
+        LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile};
+        LaunchResult batchLaunch = launchAndRecord(batchRequest, batchSubject, command.password);
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch))
             outcome.error = *error;
     }

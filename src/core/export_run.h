@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 
@@ -14,7 +13,7 @@
 namespace tarnwick {
 
 // Starts an export and then the user's batch file, for the Run button and the
-// scheduler alike. It remembers the exports it started until they end, so that a
+// scheduler alike. The export holds its dump file exclusively while it runs, so a
 // second export never writes into a dump file that a running one is still writing.
 // Every launch, started, refused or failed, leaves a line in the journal.
 class ExportStarter {
@@ -30,13 +29,11 @@ public:
     Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger);
 
 private:
-    std::optional<ErrorInfo> refuseOverlap(const std::string& dumpKey);
     // Launches one program and writes its line; the password is kept out of the line.
-    LaunchResult launchAndRecord(const std::string& commandLine, LaunchSubject subject, const std::string& password);
+    LaunchResult launchAndRecord(const LaunchRequest& request, LaunchSubject subject, const std::string& password);
 
     Launcher& launcher_;
     Journal& journal_;
-    std::map<std::string, ProcessId> running_; // dump file -> export writing it
 };
 
 // The Run button's export: asks first unless the unattended run is under way.

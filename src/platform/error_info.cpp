@@ -1,6 +1,8 @@
 #include "platform/error_info.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -12,6 +14,24 @@ ErrorInfo SystemError(int number) {
     // strerror() may share its buffer with Qt's threads.
     error.description = strerror_r(number, buffer, sizeof buffer);
     return error;
+}
+
+namespace {
+
+constexpr std::string_view kFileInUse = "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: ";
+
+} // namespace
+
+ErrorInfo FileInUseError(const std::string& file) {
+    ErrorInfo error;
+    error.number = EBUSY;
+    error.source = "Tarnwick";
+    error.description = std::string(kFileInUse) + file;
+    return error;
+}
+
+bool IsFileInUse(const ErrorInfo& error) {
+    return error.number == EBUSY && error.source == "Tarnwick" && error.description.starts_with(kFileInUse);
 }
 
 } // namespace tarnwick

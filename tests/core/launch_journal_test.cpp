@@ -103,10 +103,10 @@ TEST_F(LaunchJournal, ARefusedExportIsAWarningAndStartsNothing) {
     EXPECT_EQ(refused.event, "export refused");
     EXPECT_EQ(refused.priority, JournalPriority::Warning);
     EXPECT_EQ(refused.field("trigger"), "unattended");
-    EXPECT_EQ(refused.field("program"), "EXP80") << "nothing was searched for";
+    EXPECT_EQ(refused.field("program"), "EXP80") << "no program was started";
     EXPECT_EQ(refused.field("message"),
               "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: /backup/Exp80_scott.dmp");
-    EXPECT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(journal.lines().size(), 2u);
 }
 
 TEST_F(LaunchJournal, NeverHoldsThePassword) {

@@ -113,6 +113,14 @@ run_unattended() {
     [ -f "$work/exp80.record" ] && [ -f "$work/after-backup.record" ] && break
     sleep 0.05
   done
+  # The export holds its dump file until it has ended; the next run must not find
+  # it still held.
+  local pid
+  pid=$(sed -n 's/^stat=\([0-9]*\) .*/\1/p' "$work/exp80.record" 2>/dev/null)
+  for _ in $(seq 200); do
+    [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] && [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" != Z ] || break
+    sleep 0.05
+  done
   {
     echo "status=$status"
     sed 's/^/stderr: /' "$work/stderr"
