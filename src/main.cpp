@@ -13,6 +13,7 @@
 #include "platform/posix_volumes.h"
 #include "platform/qt_date_format.h"
 #include "platform/qt_message_box.h"
+#include "platform/qt_translation.h"
 #include "platform/stderr_message_box.h"
 #include "platform/system_clock.h"
 #include "ui/frmMain.h"
@@ -48,6 +49,7 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+    InstallJapaneseQtTexts(app);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
