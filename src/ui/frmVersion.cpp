@@ -1,7 +1,5 @@
 #include "ui/frmVersion.h"
 
-#include <QApplication>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -32,22 +30,14 @@ const LabelRow kPlainLabels[] = {
     {"Label2", 8, "実行したいﾊﾞｯﾁﾌｧｲﾙ：ＤＯＳ用ＢＡＴファイルを指定する（任意）", {180, 3360, 5055, 195}},
 };
 
-// The platform's dialog font, at the largest size up to 9 pt at which every
-// plain label's text fits its one line: desktop fonts are often larger, and a
-// label clipped mid-line would hide part of the description.
-QFont plainLabelFont(const std::vector<QLabel*>& labels) {
-    QFont font = QApplication::font("QDialog");
-    for (double size = 9.0;; size -= 0.5) {
-        font.setPointSizeF(size);
-        QFontMetrics metrics(font);
-        bool fits = true;
-        for (const QLabel* label : labels) {
-            if (metrics.horizontalAdvance(label->text()) > label->width() || metrics.height() > label->height())
-                fits = false;
-        }
-        if (fits || size <= 6.0)
-            return font;
-    }
+// The labels without a font of their own: the dialog font of a Japanese desktop,
+// the proportional Gothic of the other windows at 9 point. Desktop dialog fonts
+// here are often monospaced or larger, and would either clip the 13-pixel-high
+// lines or have to shrink until "7.3" reads as "7,3".
+QFont plainLabelFont() {
+    QFont font = WindowFont();
+    font.setPointSize(9);
+    return font;
 }
 
 } // namespace
@@ -60,13 +50,9 @@ frmVersion::frmVersion(QWidget* parent) : QDialog(parent) {
     for (const LabelRow& row : kTitleLabels)
         addLabel(row)->setFont(title);
 
-    // The other labels have no font of their own: the platform's dialog font.
-    std::vector<QLabel*> plain;
+    const QFont plain = plainLabelFont();
     for (const LabelRow& row : kPlainLabels)
-        plain.push_back(addLabel(row));
-    QFont font = plainLabelFont(plain);
-    for (QLabel* label : plain)
-        label->setFont(font);
+        addLabel(row)->setFont(plain);
 
     picture1_ = Place(new QLabel(this), "Picture1", {5340, 930, 1575, 2655});
     picture1_->setPixmap(AboutPicture());
