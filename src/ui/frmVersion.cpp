@@ -30,16 +30,6 @@ const LabelRow kPlainLabels[] = {
     {"Label2", 8, "実行したいﾊﾞｯﾁﾌｧｲﾙ：ＤＯＳ用ＢＡＴファイルを指定する（任意）", {180, 3360, 5055, 195}},
 };
 
-// The labels without a font of their own: the dialog font of a Japanese desktop,
-// the proportional Gothic of the other windows at 9 point. Desktop dialog fonts
-// here are often monospaced or larger, and would either clip the 13-pixel-high
-// lines or have to shrink until "7.3" reads as "7,3".
-QFont plainLabelFont() {
-    QFont font = WindowFont();
-    font.setPointSize(9);
-    return font;
-}
-
 } // namespace
 
 frmVersion::frmVersion(QWidget* parent) : QDialog(parent) {
@@ -50,7 +40,8 @@ frmVersion::frmVersion(QWidget* parent) : QDialog(parent) {
     for (const LabelRow& row : kTitleLabels)
         addLabel(row)->setFont(title);
 
-    const QFont plain = plainLabelFont();
+    // The labels without a font of their own.
+    const QFont plain = DialogFont();
     for (const LabelRow& row : kPlainLabels)
         addLabel(row)->setFont(plain);
 
