@@ -155,6 +155,14 @@ TEST_F(MainWindow, SizableFrameMovesNoControlAndKeepsTheStatusBarDocked) {
     }
 }
 
+TEST_F(MainWindow, MaximisedByTheWindowManagerItReturnsToItsSize) {
+    showAndFocus();
+    window.resize(500, 360);
+    window.setWindowState(Qt::WindowMaximized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(window.windowState() & Qt::WindowMaximized); }));
+    EXPECT_EQ(window.size(), QSize(500, 360));
+}
+
 TEST_F(MainWindow, StatusBarTextIsSetInFromTheEdges) {
     window.show();
     clock.set(21, 0, 0);
