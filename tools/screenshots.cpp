@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 #include "core/export_run.h"
 #include "core/modBackup.h"
