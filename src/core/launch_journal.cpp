@@ -1,5 +1,7 @@
 #include "core/launch_journal.h"
 
+#include <cstdio>
+
 namespace tarnwick {
 
 namespace {
@@ -48,6 +50,34 @@ JournalEntry LaunchRefused(const LaunchSubject& subject, const ErrorInfo& reason
 JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error) {
     JournalEntry entry = entryAbout(subject, JournalPriority::Error, "failed");
     addError(entry, error);
+    return entry;
+}
+
+LaunchOutcome JudgeLaunch(const ChildEnd& end, const ExportVerdict& verdict) {
+    if (end.signalled || verdict.kind == ExportVerdict::Kind::Unsuccessful)
+        return LaunchOutcome::Failed;
+    if (verdict.kind == ExportVerdict::Kind::Warnings)
+        return LaunchOutcome::Warnings;
+    return end.code == 0 ? LaunchOutcome::Success : LaunchOutcome::Failed;
+}
+
+JournalEntry LaunchEnded(const LaunchSubject& subject, ProcessId pid, const ChildEnd& end,
+                         const ExportVerdict& verdict) {
+    LaunchOutcome outcome = JudgeLaunch(end, verdict);
+    JournalPriority priority = outcome == LaunchOutcome::Failed     ? JournalPriority::Error
+                               : outcome == LaunchOutcome::Warnings ? JournalPriority::Warning
+                                                                    : JournalPriority::Info;
+    JournalEntry entry = entryAbout(subject, priority, "ended");
+    entry.fields.emplace_back("pid", std::to_string(pid));
+    if (end.signalled)
+        entry.fields.emplace_back("signal", std::to_string(end.code));
+    else
+        entry.fields.emplace_back("status", std::to_string(end.code));
+    if (subject.kind == LaunchKind::Export)
+        entry.fields.emplace_back("verdict", verdict.line);
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.1fs", end.seconds);
+    entry.fields.emplace_back("elapsed", elapsed);
     return entry;
 }
 

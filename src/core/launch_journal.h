@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/export_verdict.h"
+#include "platform/child_watcher.h"
 #include "platform/error_info.h"
 #include "platform/journal.h"
 #include "platform/launcher.h"
@@ -29,5 +31,17 @@ JournalEntry LaunchStarted(const LaunchSubject& subject, ProcessId pid);
 // Not attempted: an export of the same dump file is still running.
 JournalEntry LaunchRefused(const LaunchSubject& subject, const ErrorInfo& reason);
 JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error);
+// How a launch ended, as the user is told of it.
+enum class LaunchOutcome { Success, Warnings, Failed };
+
+// Exit status (or signal) and the export's verdict together: a signal, a verdict
+// "unsuccessfully" or a non-zero status fail; a verdict "with warnings" is a
+// success with warnings whatever status came with it.
+LaunchOutcome JudgeLaunch(const ChildEnd& end, const ExportVerdict& verdict);
+
+// How a process the window started ended: its exit status or signal, the
+// export's verdict line when its log has one, and how long it ran.
+JournalEntry LaunchEnded(const LaunchSubject& subject, ProcessId pid, const ChildEnd& end,
+                         const ExportVerdict& verdict);
 
 } // namespace tarnwick
