@@ -2,12 +2,40 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 
 #include "core/error_report.h"
 #include "core/export_command.h"
 #include "core/text.h"
 
 namespace tarnwick {
+namespace {
+
+bool holdsLineBreakOrNul(const std::string& text) {
+    return text.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos;
+}
+
+ErrorInfo invalidText(const char* what) {
+    ErrorInfo error;
+    error.number = EINVAL;
+    error.source = "Tarnwick";
+    error.description =
+        std::string(what) + "に改行またはNUL文字が含まれているため、起動しませんでした。設定ファイルの値を確認してください。";
+    return error;
+}
+
+// Settings typed into the file by hand may hold anything. A NUL would cut an
+// argument short without a word (the password "ti\0ger" would reach the export as
+// "ti"), and a line break would make a batch file run a second command.
+std::optional<ErrorInfo> refuseUnsafeText(const std::string& commandLine, const std::string& batFilePath) {
+    if (holdsLineBreakOrNul(commandLine))
+        return invalidText("エクスポートのコマンドライン");
+    if (holdsLineBreakOrNul(batFilePath))
+        return invalidText("バッチファイルのパス");
+    return std::nullopt;
+}
+
+} // namespace
 
 std::optional<ErrorInfo> ExportStarter::refuseOverlap(const std::string& dumpKey) {
     for (auto it = running_.begin(); it != running_.end();) {
@@ -26,8 +54,10 @@ std::optional<ErrorInfo> ExportStarter::refuseOverlap(const std::string& dumpKey
 }
 
 ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath) {
-    const std::string& dumpFile = command.dumpFile;
     Outcome outcome;
+    if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath)))
+        return outcome;
+    const std::string& dumpFile = command.dumpFile;
     // "/backup//Exp80_system.dmp" and "/backup/Exp80_system.dmp" are the same file.
     std::string dumpKey = dumpFile.empty() ? std::string() : std::filesystem::path(dumpFile).lexically_normal().string();
     if ((outcome.error = refuseOverlap(dumpKey)))

@@ -299,6 +299,10 @@ std::optional<std::string> FindProgram(const std::string& word, const std::strin
 
 // The style has nothing to act on: no terminal window is opened for any program.
 LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /*style*/) {
+    // The system takes C strings: a NUL would silently cut the line short, and
+    // no argument or file name of ours is meant to span lines.
+    if (commandLine.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
+        return SystemError(EINVAL);
     // A batch file's path may hold blanks; when the whole line names a file, it is
     // that file, not a command with arguments.
     std::vector<std::string> words;
