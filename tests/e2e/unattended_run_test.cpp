@@ -16,6 +16,7 @@
 #include <QThread>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -50,7 +51,9 @@ protected:
     QString settingsFile() const { return path("config/Tarnwick/Tarnwick.conf"); }
 
     // Runs build/tarnwick with the given arguments; waits for it to end.
-    int run(const QStringList& arguments, bool display = false) {
+    // `adjust` changes the environment last.
+    int run(const QStringList& arguments, bool display = false,
+            const std::function<void(QProcessEnvironment&)>& adjust = {}) {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -60,6 +63,8 @@ protected:
         env.insert("XDG_CONFIG_HOME", path("config"));
         env.insert("PATH", path("bin") + ":/usr/bin:/bin");
         env.insert("RECORD_DIR", temp.path());
+        if (adjust)
+            adjust(env);
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(path("work"));
         program.start(QStringLiteral(TARNWICK_BINARY), arguments);
@@ -152,10 +157,82 @@ TEST_F(UnattendedRun, FailuresAreWrittenToStandardErrorAndEndWithOne) {
 }
 
 TEST_F(UnattendedRun, UnreadableSettingsEndWithOne) {
-    QFile::remove(settingsFile());
-    QDir().mkpath(settingsFile());
-    EXPECT_EQ(run({"/A"}), 1);
-    EXPECT_EQ(errors, QStringLiteral("Tarnwick: レジストリ情報の取得に失敗しました。\n"));
+    const QString folder = path("config/Tarnwick");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"a folder where the file belongs", [&] { QDir().mkpath(settingsFile()); }},
+        {"a file where the folder belongs",
+         [&] {
+             QDir(folder).removeRecursively();
+             QFile blocker(folder);
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         }},
+        {"an unterminated quote", [&] { writeSettings("FilePath=" + path("backup").toUtf8() + "\nConnect1=\"tiger\n"); }},
+        {"a line that is no setting", [&] { writeSettings("FilePath=" + path("backup").toUtf8() + "\nConnect1 tiger\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        c.arrange();
+        EXPECT_EQ(run({"/A"}), 1);
+        EXPECT_EQ(errors, QStringLiteral("Tarnwick: レジストリ情報の取得に失敗しました。\n"));
+        EXPECT_FALSE(QFile::exists(path("record")));
+    }
+}
+
+TEST_F(UnattendedRun, HandWrittenValuesReachTheExportAsWritten) {
+    // Today's reader would have unfolded this into nested values until the stack ran out.
+    QByteArray nested = "@Variant(";
+    for (int i = 0; i < 100000; ++i)
+        nested += "\\0\\0\\0\\t\\0\\0\\0\\1";
+    nested += ")";
+    writeSettings("Connect0 = scott\nConnect1=ti;ger, \\0x\nDatabaseName=orcl\nFilePath=" + path("backup").toUtf8() +
+                  "\nGetTimeHH=" + nested + "\nGetTimeMM=" + nested + "\n");
+    EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
+    EXPECT_EQ(arguments(record("record")),
+              (QStringList{"scott/ti;ger,", "\\0x@orcl", "GRANTS=Y", "FILE=" + path("backup") + "/Exp80_scott.dmp",
+                           "LOG=Exp80_scott.log"}));
+}
+
+TEST_F(UnattendedRun, LineBreakOrNulInASettingStartsNothing) {
+    const QString refused = "Tarnwick: ｴﾗｰ番号  22\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
+                            "エクスポートのコマンドラインに改行またはNUL文字が含まれているため、起動しませんでした。"
+                            "設定ファイルの値を確認してください。\n";
+    const QByteArray passwords[] = {
+        QByteArray("Connect1=ti\0ger\n", 16), // a NUL once cut the password to "ti"
+        "Connect1=\"ti\nger\"\n",
+    };
+    for (const QByteArray& password : passwords) {
+        SCOPED_TRACE(password.toStdString());
+        writeSettings("FilePath=" + path("backup").toUtf8() + "\n" + password);
+        EXPECT_EQ(run({"/A"}), 1);
+        EXPECT_EQ(errors, refused);
+        EXPECT_FALSE(QFile::exists(path("record")));
+    }
+}
+
+TEST_F(UnattendedRun, RelativeXdgConfigHomeIsIgnored) {
+    QDir(temp.path()).mkpath("work/config/Tarnwick");
+    QDir(temp.path()).mkpath("home/.config/Tarnwick");
+    for (const QString& where : {QString("work/config"), QString("home/.config")}) {
+        QFile file(path(where + "/Tarnwick/Tarnwick.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Startup]\nConnect0=" + QFileInfo(where).path().toUtf8() + "\nFilePath=" + path("backup").toUtf8() +
+                   "\n");
+    }
+    EXPECT_EQ(run({"/A"}, false,
+                  [&](QProcessEnvironment& env) {
+                      env.insert("XDG_CONFIG_HOME", "config");
+                      env.insert("HOME", path("home"));
+                  }),
+              0)
+        << errors.toStdString();
+    EXPECT_EQ(arguments(record("record")).value(0), "home/bristle@ExampleDb");
 }
 
 TEST_F(UnattendedRun, SecondInstanceIsRefused) {
