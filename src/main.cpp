@@ -1,5 +1,10 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <cstdio>
+#include <vector>
 
 #include "core/export_run.h"
 #include "core/modBackup.h"
@@ -22,15 +27,28 @@ using namespace tarnwick;
 
 namespace {
 
-// "/A" from cron: no window, no display; every box goes to standard error.
-int runWithoutDisplay(PosixProcess& process) {
-    IniSettingsStore store;
+// Cron and init systems sometimes start us with a standard stream closed. A file
+// we open would then get that number, and a message meant for standard error
+// would be written into the settings or a lock file.
+void keepStandardStreamsOpen() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0)
+            ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+}
+
+// "/A" where nobody can see a window (cron, a stale DISPLAY, the offscreen
+// platform): every box goes to standard error and nothing waits for a click.
+int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process) {
     modBackup backup(store);
     StderrMessageBox box;
     PosixLauncher launcher;
     ExportStarter starter(launcher);
     ExportRun run(backup, box, starter);
-    UnattendedWindow window(run);
+    UnattendedWindow window(run, store.filePath(kApplicationName), [](const std::string& line) {
+        std::fprintf(stderr, "Tarnwick: %s\n", line.c_str());
+        std::fflush(stderr);
+    });
     Startup(backup, box, process).Form_Load(window);
     return kExitFailed; // Form_Load ends the process on every path without a window
 }
@@ -38,21 +56,37 @@ int runWithoutDisplay(PosixProcess& process) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    PosixProcess process(argc, argv);
-    if (!DisplayReachable()) {
-        if (TrimBlanks(process.commandLine()) == "/A")
-            return runWithoutDisplay(process);
-        std::fprintf(stderr, "tarnwick: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY); "
+    keepStandardStreamsOpen();
+    // A reader of our standard error that has gone away must not decide our exit
+    // status; the write just fails.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    IniSettingsStore store;
+    PosixProcess process(argc, argv, store.filePath(kApplicationName));
+    const bool unattended = TrimBlanks(process.commandLine()) == "/A";
+
+    DisplayChoice display = ChooseDisplay(SystemDisplayProbes());
+    if (display.kind == DisplayChoice::Kind::None || (unattended && display.kind == DisplayChoice::Kind::Invisible)) {
+        if (unattended)
+            return runWithoutDisplay(store, process);
+        std::fprintf(stderr, "tarnwick: no display could be reached to open a window on (DISPLAY, WAYLAND_DISPLAY); "
                              "only the unattended run \"tarnwick /A\" works without one\n");
         return 2;
     }
 
-    QApplication app(argc, argv);
+    // The platform that was reached, so that Qt does not try another one.
+    std::vector<char*> qtArguments(argv, argv + argc);
+    std::string platformOption = "-platform";
+    qtArguments.push_back(platformOption.data());
+    qtArguments.push_back(display.platform.data());
+    int qtArgumentCount = int(qtArguments.size());
+    qtArguments.push_back(nullptr);
+
+    QApplication app(qtArgumentCount, qtArguments.data());
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
 
-    IniSettingsStore store;
     modBackup backup(store);
     QtMessageBox box;
     PosixLauncher launcher;

@@ -1,7 +1,6 @@
 #include "core/export_run.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <string_view>
 
 #include "core/error_report.h"
@@ -37,44 +36,28 @@ std::optional<ErrorInfo> refuseUnsafeText(const std::string& commandLine, const 
 
 } // namespace
 
-std::optional<ErrorInfo> ExportStarter::refuseOverlap(const std::string& dumpKey) {
-    for (auto it = running_.begin(); it != running_.end();) {
-        if (launcher_.isRunning(it->second))
-            ++it;
-        else
-            it = running_.erase(it);
-    }
-    if (dumpKey.empty() || !running_.count(dumpKey))
-        return std::nullopt;
-    ErrorInfo error;
-    error.number = EBUSY;
-    error.source = "Tarnwick";
-    error.description = "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " + dumpKey;
-    return error;
-}
-
 ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath) {
     Outcome outcome;
     if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath)))
         return outcome;
-    const std::string& dumpFile = command.dumpFile;
-    // "/backup//Exp80_system.dmp" and "/backup/Exp80_system.dmp" are the same file.
-    std::string dumpKey = dumpFile.empty() ? std::string() : std::filesystem::path(dumpFile).lexically_normal().string();
-    if ((outcome.error = refuseOverlap(dumpKey)))
-        return outcome;
-
-    LaunchResult exportLaunch = launcher_.launch(command.commandLine, WindowStyle::MinimizedFocus);
+    LaunchRequest exportRequest;
+    exportRequest.commandLine = command.commandLine;
+    // A second export into the same dump file, from here or any other Tarnwick,
+    // is refused while this one runs.
+    exportRequest.exclusiveFile = command.dumpFile;
+    LaunchResult exportLaunch = launcher_.launch(exportRequest);
     if (auto* error = std::get_if<ErrorInfo>(&exportLaunch)) {
         outcome.error = *error;
         return outcome;
     }
     outcome.exportStarted = true;
-    if (!dumpKey.empty())
-        running_[dumpKey] = std::get<ProcessId>(exportLaunch);
 
     std::string batch = TrimBlanks(batFilePath);
     if (!batch.empty()) {
-        LaunchResult batchLaunch = launcher_.launch(batch, WindowStyle::MinimizedFocus);
+        LaunchRequest batchRequest;
+        batchRequest.commandLine = batch;
+        batchRequest.wholeLineMayNameAFile = true;
+        LaunchResult batchLaunch = launcher_.launch(batchRequest);
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch))
             outcome.error = *error;
     }

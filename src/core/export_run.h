@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 
@@ -12,7 +11,7 @@
 namespace tarnwick {
 
 // Starts an export and then the user's batch file, for the Run button and the
-// scheduler alike. It remembers the exports it started until they end, so that a
+// scheduler alike. The export holds its dump file exclusively while it runs, so a
 // second export never writes into a dump file that a running one is still writing.
 class ExportStarter {
 public:
@@ -29,10 +28,7 @@ public:
     Outcome start(const ExportCommand& command, const std::string& batFilePath);
 
 private:
-    std::optional<ErrorInfo> refuseOverlap(const std::string& dumpKey);
-
     Launcher& launcher_;
-    std::map<std::string, ProcessId> running_; // dump file -> export writing it
 };
 
 // The Run button's export: asks first unless the unattended run is under way.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "core/export_run.h"
 #include "core/startup.h"
 
@@ -10,10 +13,16 @@ namespace tarnwick {
 // same export as the Run button.
 class UnattendedWindow : public StartupWindow {
 public:
-    explicit UnattendedWindow(ExportRun& run) : run_(run) {}
+    // `note` takes a line for the person who reads the run's messages.
+    UnattendedWindow(ExportRun& run, std::string settingsFile, std::function<void(const std::string&)> note)
+        : run_(run), settingsFile_(std::move(settingsFile)), note_(std::move(note)) {}
 
     std::string caption() override { return "Tarnwick"; }
-    bool showOptionsModal() override { return false; }
+    // Nobody can fill in the options window; say which file to write instead.
+    bool showOptionsModal() override {
+        note_("設定ファイル " + settingsFile_ + " の [Startup] に FilePath=バックアップ先フォルダ を書いてください。");
+        return false;
+    }
     void optWeek_Click() override {}
     void setHourText(const std::string& text) override { hour = text; }
     void setMinuteText(const std::string& text) override { minute = text; }
@@ -23,6 +32,8 @@ public:
 
 private:
     ExportRun& run_;
+    std::string settingsFile_;
+    std::function<void(const std::string&)> note_;
 };
 
 } // namespace tarnwick

@@ -18,4 +18,8 @@ struct ErrorInfo {
 // source and the system's message.
 ErrorInfo SystemError(int number);
 
+// The refusal of an export whose dump file another running export still writes:
+// two writers would leave a corrupt dump.
+ErrorInfo FileInUseError(const std::string& file);
+
 } // namespace tarnwick

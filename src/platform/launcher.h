@@ -14,6 +14,20 @@ using ProcessId = long;
 // A launch gives the new process's id or the reason it could not be started.
 using LaunchResult = std::variant<ProcessId, ErrorInfo>;
 
+struct LaunchRequest {
+    std::string commandLine;
+    WindowStyle style = WindowStyle::MinimizedFocus;
+    // A batch file's path may hold blanks: when the whole line names an existing
+    // file, that file is started. Never for an export's line, where a file in the
+    // working folder named like the line would run instead of the export utility.
+    bool wholeLineMayNameAFile = false;
+    // The file the process writes. While a process started with it runs, any other
+    // start with the same file, from this program or another one, fails with
+    // FileInUseError; the process holds the lock itself, so it ends exactly when
+    // the process does.
+    std::string exclusiveFile;
+};
+
 // Abstract so exports can be "started" in tests without real processes.
 // The real implementation is PosixLauncher.
 class Launcher {
@@ -21,10 +35,7 @@ public:
     virtual ~Launcher() = default;
 
     // Starts the command line and returns at once; the process is never waited for.
-    virtual LaunchResult launch(const std::string& commandLine, WindowStyle style) = 0;
-
-    // Whether a process this launcher started has not ended yet.
-    virtual bool isRunning(ProcessId pid) = 0;
+    virtual LaunchResult launch(const LaunchRequest& request) = 0;
 };
 
 } // namespace tarnwick

@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/command_words.h"
@@ -95,32 +97,6 @@ std::string searchPathVariable() {
         confstr(_CS_PATH, path.data(), size);
     path.resize(size > 0 ? size - 1 : 0);
     return path;
-}
-
-struct ProcStat {
-    char state = '?';
-    unsigned long long startTime = 0;
-};
-
-std::optional<ProcStat> readProcStat(long pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(file, line))
-        return std::nullopt;
-    // The command name in parentheses may itself hold blanks and parentheses.
-    std::size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::istringstream fields(line.substr(close + 1));
-    ProcStat stat;
-    fields >> stat.state;
-    std::string skipped;
-    for (int field = 4; field < 22; ++field)
-        fields >> skipped;
-    fields >> stat.startTime;
-    if (!fields)
-        return std::nullopt;
-    return stat;
 }
 
 class Fd {
@@ -218,6 +194,7 @@ struct ChildPlan {
     sigset_t emptyMask{};
     long maxFd = 0;
     int devNull = -1;
+    int lockFd = -1; // handed to the program, which holds the lock while it runs
     int pidPipe = -1;
     int errorPipe = -1;
 };
@@ -248,10 +225,12 @@ struct ChildPlan {
     // close-on-exec rather than closing them keeps the error pipe usable until exec.
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         for (long fd = 3; fd < plan.maxFd; ++fd) {
-            if (fd != plan.errorPipe)
+            if (fd != plan.errorPipe && fd != plan.lockFd)
                 close(int(fd));
         }
     }
+    if (plan.lockFd >= 0 && fcntl(plan.lockFd, F_SETFD, 0) != 0)
+        failInChild(plan.errorPipe, errno);
 
     if (!plan.viaShell) {
         execve(plan.program.c_str(), plan.argv.data(), plan.envp.data());
@@ -297,17 +276,62 @@ std::optional<std::string> FindProgram(const std::string& word, const std::strin
     return std::nullopt;
 }
 
+namespace {
+
+// Absolute, with "..", "//" and the symlinks of the existing part resolved.
+std::string normalisedPath(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path = fs::absolute(fs::path(file), error);
+    if (error)
+        path = file;
+    fs::path real = fs::weakly_canonical(path, error);
+    return error ? path.lexically_normal().string() : real.string();
+}
+
+std::string lockFileOf(const std::string& normalised) {
+    std::size_t slash = normalised.rfind('/');
+    return normalised.substr(0, slash + 1) + "." + normalised.substr(slash + 1) + ".lock";
+}
+
+enum class LockOutcome { Taken, InUse, NotPossible };
+
+// A folder that cannot hold the lock file (missing, read-only) cannot hold the
+// dump either: the export then fails on its own and says so in its log, so the
+// start is not refused for it.
+LockOutcome lockExclusively(const std::string& lockFile, Fd& fd) {
+    // O_NOFOLLOW: a symlink planted in place of the lock file is not followed.
+    fd.reset(open(lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.get() < 0 || !moveAboveStandardStreams(fd)) {
+        fd.reset();
+        return LockOutcome::NotPossible;
+    }
+    int result;
+    while ((result = flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result == 0)
+        return LockOutcome::Taken;
+    LockOutcome outcome = errno == EWOULDBLOCK ? LockOutcome::InUse : LockOutcome::NotPossible;
+    fd.reset();
+    return outcome;
+}
+
+} // namespace
+
+std::string ExclusiveLockFileFor(const std::string& file) {
+    return lockFileOf(normalisedPath(file));
+}
+
 // The style has nothing to act on: no terminal window is opened for any program.
-LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /*style*/) {
+LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
+    const std::string& commandLine = request.commandLine;
     // The system takes C strings: a NUL would silently cut the line short, and
     // no argument or file name of ours is meant to span lines.
     if (commandLine.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
         return SystemError(EINVAL);
-    // A batch file's path may hold blanks; when the whole line names a file, it is
-    // that file, not a command with arguments.
     std::vector<std::string> words;
     std::string program;
-    if (!commandLine.empty() && isRegularFile(commandLine)) {
+    if (request.wholeLineMayNameAFile && !commandLine.empty() && isRegularFile(commandLine)) {
         words.push_back(commandLine);
         program = commandLine;
     } else {
@@ -318,6 +342,13 @@ LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /
         if (!found)
             return SystemError(ENOENT);
         program = *found;
+    }
+
+    Fd lock;
+    if (!request.exclusiveFile.empty()) {
+        std::string file = normalisedPath(request.exclusiveFile);
+        if (lockExclusively(lockFileOf(file), lock) == LockOutcome::InUse)
+            return FileInUseError(file);
     }
 
     ChildPlan plan;
@@ -347,6 +378,7 @@ LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /
     if (!makePipe(pidRead, pidWrite) || !makePipe(errorRead, errorWrite))
         return SystemError(errno);
     plan.devNull = devNull.get();
+    plan.lockFd = lock.get();
     plan.pidPipe = pidWrite.get();
     plan.errorPipe = errorWrite.get();
 
@@ -367,9 +399,6 @@ LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /
 
     pid_t child = 0;
     ssize_t pidBytes = readFully(pidRead.get(), &child, sizeof child);
-    std::optional<ProcStat> childStat;
-    if (pidBytes == ssize_t(sizeof child))
-        childStat = readProcStat(child);
 
     // The intermediate exits at once; reaping it now leaves the real child with no
     // parent of ours to become a zombie of.
@@ -385,20 +414,7 @@ LaunchResult PosixLauncher::launch(const std::string& commandLine, WindowStyle /
     if (pidBytes != ssize_t(sizeof child))
         return SystemError(ECHILD);
 
-    if (childStat)
-        startTimes_[child] = childStat->startTime;
     return ProcessId(child);
-}
-
-bool PosixLauncher::isRunning(ProcessId pid) {
-    auto known = startTimes_.find(pid);
-    if (known == startTimes_.end())
-        return false;
-    std::optional<ProcStat> stat = readProcStat(pid);
-    if (stat && stat->startTime == known->second && stat->state != 'Z' && stat->state != 'X')
-        return true;
-    startTimes_.erase(known);
-    return false;
 }
 
 } // namespace tarnwick

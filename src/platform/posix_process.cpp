@@ -1,13 +1,8 @@
 #include "platform/posix_process.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstddef>
 #include <cstdio>
-#include <cstring>
 
 namespace tarnwick {
 
@@ -21,32 +16,24 @@ std::string JoinArguments(int argc, char** argv) {
     return line;
 }
 
-PosixProcess::PosixProcess(int argc, char** argv) : commandLine_(JoinArguments(argc, argv)) {}
-
-PosixProcess::~PosixProcess() {
-    if (instanceSocket_ >= 0)
-        ::close(instanceSocket_);
-}
+PosixProcess::PosixProcess(int argc, char** argv, std::string settingsFile)
+    : commandLine_(JoinArguments(argc, argv)), settingsFile_(std::move(settingsFile)) {}
 
 bool PosixProcess::previousInstanceRunning() {
-    if (instanceSocket_ >= 0)
+    if (lock_)
         return false;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false; // cannot tell: do not lock the user out
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string name = "Tarnwick-instance-" + std::to_string(::getuid());
-    // A leading NUL byte puts the name in the abstract namespace: no file to clean up.
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
-        instanceSocket_ = fd;
+    lock_ = std::make_unique<InstanceLock>(settingsFile_);
+    switch (lock_->state()) {
+    case InstanceLock::State::Held:
+        return false;
+    case InstanceLock::State::HeldElsewhere:
+        return true;
+    case InstanceLock::State::Unavailable:
+        std::fprintf(stderr, "tarnwick: cannot take the instance lock (%s); running without the one-instance check\n",
+                     lock_->problem().c_str());
         return false;
     }
-    int error = errno;
-    ::close(fd);
-    return error == EADDRINUSE;
+    return false;
 }
 
 void PosixProcess::endProcess(int status) {

@@ -1,28 +1,29 @@
 #pragma once
 
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "platform/instance_lock.h"
 #include "platform/process_facts.h"
 
 namespace tarnwick {
 
 class PosixProcess : public ProcessFacts {
 public:
-    PosixProcess(int argc, char** argv);
-    ~PosixProcess() override;
+    // `settingsFile`: the file this instance works on; one instance per file.
+    PosixProcess(int argc, char** argv, std::string settingsFile);
 
     std::string commandLine() override { return commandLine_; }
-    // One instance per user: the first one holds an abstract local socket named
-    // after the user id. The kernel frees it with the process, so a killed
-    // instance never blocks the next start, and a cron job sees the desktop's
-    // instance whatever its environment.
+    // Takes the instance lock of the settings file. When the lock cannot be made
+    // at all (a read-only home), the user is not locked out of the backup: the
+    // program runs and says so on standard error.
     bool previousInstanceRunning() override;
     void endProcess(int status) override;
 
 private:
     std::string commandLine_;
-    int instanceSocket_ = -1;
+    std::string settingsFile_;
+    std::unique_ptr<InstanceLock> lock_;
 };
 
 // The program's arguments joined by single blanks.

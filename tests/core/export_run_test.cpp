@@ -104,7 +104,8 @@ TEST_F(RunButton, ExportStillWritingTheSameDumpIsNotStartedTwice) {
     // The same dump file, spelt with a doubled separator.
     backup.Settings.FilePath = "/backup/";
     run.cmdGetFile_Click();
-    EXPECT_EQ(launcher.launches.size(), 2u) << "neither the export nor the batch file may start";
+    ASSERT_EQ(launcher.launches.size(), 3u) << "after the refused export no batch file may start";
+    EXPECT_EQ(launcher.launches[2].exclusiveFile, "/backup//Exp80_system.dmp");
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text.rfind("ｴﾗｰ番号  16\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n", 0), 0u)
         << box.shown[0].text;
@@ -113,14 +114,19 @@ TEST_F(RunButton, ExportStillWritingTheSameDumpIsNotStartedTwice) {
     // Another user's dump is a different file and may run beside it.
     backup.Settings.Connect[0] = "scott";
     run.cmdGetFile_Click();
-    EXPECT_EQ(launcher.launches.size(), 4u);
+    EXPECT_EQ(launcher.launches.size(), 5u);
 
     // Once the first export has ended, its file may be written again.
     launcher.finish(1000);
     backup.Settings.Connect[0] = "system";
     run.cmdGetFile_Click();
-    EXPECT_EQ(launcher.launches.size(), 6u);
+    EXPECT_EQ(launcher.launches.size(), 7u);
     EXPECT_EQ(box.shown.size(), 1u);
+    for (std::size_t batch : {1u, 4u, 6u}) {
+        EXPECT_TRUE(launcher.launches[batch].wholeLineMayNameAFile);
+        EXPECT_TRUE(launcher.launches[batch].exclusiveFile.empty()) << "a batch file holds no dump";
+    }
+    EXPECT_FALSE(launcher.launches[0].wholeLineMayNameAFile) << "an export line is never a file name";
 }
 
 TEST_F(RunButton, LineBreakOrNulInASettingStartsNothing) {

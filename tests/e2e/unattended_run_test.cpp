@@ -2,8 +2,10 @@
 // temporary XDG_CONFIG_HOME and stand-in export utilities on PATH.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -14,8 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <cstddef>
-#include <cstring>
+#include <cerrno>
+#include <vector>
 #include <functional>
 
 namespace {
@@ -50,22 +52,24 @@ protected:
     }
     QString settingsFile() const { return path("config/Tarnwick/Tarnwick.conf"); }
 
-    // Runs build/tarnwick with the given arguments; waits for it to end.
-    // `adjust` changes the environment last.
-    int run(const QStringList& arguments, bool display = false,
-            const std::function<void(QProcessEnvironment&)>& adjust = {}) {
-        QProcess program;
+    // The environment of a cron job: no display, the temporary settings folder and
+    // the stand-ins first on PATH. `extra` adds or overrides variables.
+    QProcessEnvironment environment(const QStringList& extra = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
             env.remove(name);
-        if (display)
-            env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", path("config"));
         env.insert("PATH", path("bin") + ":/usr/bin:/bin");
         env.insert("RECORD_DIR", temp.path());
-        if (adjust)
-            adjust(env);
-        program.setProcessEnvironment(env);
+        for (const QString& assignment : extra)
+            env.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+        return env;
+    }
+
+    // Runs build/tarnwick with the given arguments; waits for it to end.
+    int run(const QStringList& arguments, const QStringList& extra = {}) {
+        QProcess program;
+        program.setProcessEnvironment(environment(extra));
         program.setWorkingDirectory(path("work"));
         program.start(QStringLiteral(TARNWICK_BINARY), arguments);
         EXPECT_TRUE(program.waitForFinished(30000)) << "the program must end by itself";
@@ -126,7 +130,7 @@ TEST_F(UnattendedRun, StartsTheExportAndTheBatchFileWithoutADisplay) {
 TEST_F(UnattendedRun, WithADisplayItAsksNothingAndShowsNoWindow) {
     writeSettings("FilePath=" + path("backup").toUtf8() + "\nOracleVer=01. ORACLE7.3 for Windows\n");
     standIn("bin/EXP73", "record");
-    EXPECT_EQ(run({"  /A "}, true), 0) << errors.toStdString();
+    EXPECT_EQ(run({"  /A "}, {"QT_QPA_PLATFORM=offscreen"}), 0) << errors.toStdString();
     EXPECT_EQ(arguments(record("record")),
               (QStringList{"system/bristle@ExampleDb", "FILE=" + path("backup") + "/Exp73_system.dmp",
                            "OWNER=system"}));
@@ -145,7 +149,9 @@ TEST_F(UnattendedRun, FailuresAreWrittenToStandardErrorAndEndWithOne) {
         {"unknown version", "FilePath=/backup\nOracleVer=9i\n",
          "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
          "No such file or directory\n"},
-        {"first run", "Connect0=scott\n", "Tarnwick: Oracleﾊﾞｯｸｱｯﾌﾟ環境を設定します。\n"},
+        {"first run", "Connect0=scott\n",
+         "Tarnwick: Oracleﾊﾞｯｸｱｯﾌﾟ環境を設定します。\nTarnwick: 設定ファイル " + settingsFile() +
+             " の [Startup] に FilePath=バックアップ先フォルダ を書いてください。\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,13 +186,17 @@ TEST_F(UnattendedRun, UnreadableSettingsEndWithOne) {
         QDir().mkpath(folder);
         c.arrange();
         EXPECT_EQ(run({"/A"}), 1);
-        EXPECT_EQ(errors, QStringLiteral("Tarnwick: レジストリ情報の取得に失敗しました。\n"));
+        // Where the folder is a file, the instance lock cannot be taken either, and says so first.
+        EXPECT_TRUE(errors.endsWith(QStringLiteral("\nTarnwick: レジストリ情報の取得に失敗しました。\n")) ||
+                    errors == QStringLiteral("Tarnwick: レジストリ情報の取得に失敗しました。\n"))
+            << errors.toStdString();
+        EXPECT_FALSE(errors.contains("Oracleﾊﾞｯｸｱｯﾌﾟ環境を設定します。")) << "no first run";
         EXPECT_FALSE(QFile::exists(path("record")));
     }
 }
 
 TEST_F(UnattendedRun, HandWrittenValuesReachTheExportAsWritten) {
-    // Today's reader would have unfolded this into nested values until the stack ran out.
+    // The old reader unfolded this into nested values until the stack ran out.
     QByteArray nested = "@Variant(";
     for (int i = 0; i < 100000; ++i)
         nested += "\\0\\0\\0\\t\\0\\0\\0\\1";
@@ -225,36 +235,183 @@ TEST_F(UnattendedRun, RelativeXdgConfigHomeIsIgnored) {
         file.write("[Startup]\nConnect0=" + QFileInfo(where).path().toUtf8() + "\nFilePath=" + path("backup").toUtf8() +
                    "\n");
     }
-    EXPECT_EQ(run({"/A"}, false,
-                  [&](QProcessEnvironment& env) {
-                      env.insert("XDG_CONFIG_HOME", "config");
-                      env.insert("HOME", path("home"));
-                  }),
-              0)
-        << errors.toStdString();
+    EXPECT_EQ(run({"/A"}, {"XDG_CONFIG_HOME=config", "HOME=" + path("home")}), 0) << errors.toStdString();
     EXPECT_EQ(arguments(record("record")).value(0), "home/bristle@ExampleDb");
 }
 
-TEST_F(UnattendedRun, SecondInstanceIsRefused) {
+// Holds the instance lock of a settings file as long as it lives? Asked the way
+// another process would: by trying to take it.
+bool lockIsHeld(const QString& lockFile) {
+    int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+TEST_F(UnattendedRun, OneInstancePerSettingsFile) {
     writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
-    // Hold the instance name the way a running Tarnwick of this user does.
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string name = "Tarnwick-instance-" + std::to_string(::getuid());
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0) << "is Tarnwick running here?";
+    // A copy of Tarnwick with its window open on this settings file.
+    QProcess desktop;
+    desktop.setProcessEnvironment(environment({"QT_QPA_PLATFORM=offscreen"}));
+    desktop.setWorkingDirectory(path("work"));
+    desktop.start(QStringLiteral(TARNWICK_BINARY), {});
+    ASSERT_TRUE(desktop.waitForStarted());
+    const QString lockFile = settingsFile() + ".instance.lock";
+    for (int i = 0; i < 200 && !lockIsHeld(lockFile); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(lockIsHeld(lockFile)) << "the window's instance took no lock";
 
     EXPECT_EQ(run({"/A"}), 1);
     EXPECT_EQ(errors, QStringLiteral("Tarnwick: すでに起動されています。\n"));
+    // The same file reached through a symlink and a trailing slash.
+    QFile::link(path("config"), path("config-link"));
+    EXPECT_EQ(run({"/A"}, {"XDG_CONFIG_HOME=" + path("config-link") + "/"}), 1);
+    EXPECT_EQ(errors, QStringLiteral("Tarnwick: すでに起動されています。\n"));
     EXPECT_FALSE(QFile::exists(path("record")));
 
-    ::close(fd);
-    EXPECT_EQ(run({"/A"}), 0) << "a freed name lets the next run in: " << errors.toStdString();
+    // A second set-up of the same user runs beside it.
+    QDir().mkpath(path("other/Tarnwick"));
+    QFile::copy(settingsFile(), path("other/Tarnwick/Tarnwick.conf"));
+    EXPECT_EQ(run({"/A"}, {"XDG_CONFIG_HOME=" + path("other")}), 0) << errors.toStdString();
+    EXPECT_FALSE(record("record").isEmpty());
+    QFile::remove(path("record"));
+
+    desktop.kill();
+    desktop.waitForFinished();
+    EXPECT_EQ(run({"/A"}), 0) << "a killed instance must not block the next run: " << errors.toStdString();
 }
 
+TEST_F(UnattendedRun, ALockThatCannotBeMadeDoesNotStopTheBackup) {
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
+    QDir().mkpath(settingsFile() + ".instance.lock");
+    EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
+    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("instance lock")) << errors.toStdString();
+    EXPECT_FALSE(record("record").isEmpty());
+}
+
+TEST_F(UnattendedRun, TwoRunsNeverWriteOneDumpAtOnce) {
+    // An export that runs until the test lets it finish.
+    QFile slow(path("bin/exp80"));
+    ASSERT_TRUE(slow.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    slow.write("#!/bin/sh\nTARNWICK_RECORD=\"$RECORD_DIR/record\" exec \"" + QByteArray(TARNWICK_FIXTURES) +
+               "/wait-then-record\" \"$RECORD_DIR/go\" \"$@\"\n");
+    slow.close();
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
+    // A second set-up of the same user that backs up into the same folder.
+    QDir().mkpath(path("other/Tarnwick"));
+    QFile::copy(settingsFile(), path("other/Tarnwick/Tarnwick.conf"));
+
+    EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
+    EXPECT_EQ(run({"/A"}, {"XDG_CONFIG_HOME=" + path("other")}), 1);
+    EXPECT_EQ(errors, "Tarnwick: ｴﾗｰ番号  16\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
+                      "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " +
+                          QFileInfo(path("backup")).canonicalFilePath() + "/Exp80_system.dmp\n");
+
+    QFile(path("go")).open(QIODevice::WriteOnly);
+    ASSERT_FALSE(record("record").isEmpty());
+    QFile::remove(path("record"));
+    // The lock ends with the export; the next run may write the file again.
+    int status = 1;
+    for (int i = 0; i < 100 && status != 0; ++i) {
+        status = run({"/A"}, {"XDG_CONFIG_HOME=" + path("other")});
+        if (status != 0)
+            QThread::msleep(50);
+    }
+    EXPECT_EQ(status, 0) << errors.toStdString();
+}
+
+// A display number that nothing on this machine serves.
+QString unservedDisplay() {
+    QFile sockets("/proc/net/unix");
+    sockets.open(QIODevice::ReadOnly);
+    const QByteArray listening = sockets.readAll();
+    for (int number = 4711;; ++number) {
+        QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(number);
+        if (!listening.contains(socket + "\n") && !QFile::exists(QString::fromUtf8(socket)))
+            return ":" + QString::number(number);
+    }
+}
+
+TEST_F(UnattendedRun, DisplaysThatCannotBeReachedRunTheHeadlessWay) {
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
+    const QString display = "DISPLAY=" + unservedDisplay();
+    const QStringList environments[] = {
+        {display},
+        {"WAYLAND_DISPLAY=wayland-gone", "XDG_RUNTIME_DIR=" + temp.path()},
+        {"XDG_SESSION_TYPE=wayland", "XDG_RUNTIME_DIR=" + temp.path(), display},
+        {"QT_QPA_PLATFORM=xcb", display},
+        {"QT_QPA_PLATFORM=offscreen"},
+    };
+    for (const QStringList& extra : environments) {
+        SCOPED_TRACE(extra.join(' ').toStdString());
+        EXPECT_EQ(run({"/A"}, extra), 0) << errors.toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        EXPECT_FALSE(record("record").isEmpty());
+        QFile::remove(path("record"));
+        if (!extra.first().startsWith("QT_QPA_PLATFORM=offscreen")) {
+            EXPECT_EQ(run({}, extra), 2);
+            EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+            EXPECT_TRUE(errors.contains("display")) << errors.toStdString();
+        }
+    }
+}
+
+TEST_F(UnattendedRun, AnOffscreenPlatformNeverWaitsOnABox) {
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\nOracleVer=9i\n");
+    EXPECT_EQ(run({"/A"}, {"QT_QPA_PLATFORM=offscreen"}), 1);
+    EXPECT_TRUE(errors.startsWith("Tarnwick: ｴﾗｰ番号  2\n")) << errors.toStdString();
+}
+
+// Starts the program with standard error closed, or as a pipe nobody reads.
+int runWithBrokenStandardError(const QProcessEnvironment& env, const QString& workDir, bool closed) {
+    QList<QByteArray> variables;
+    for (const QString& entry : env.toStringList())
+        variables << entry.toUtf8();
+    std::vector<char*> envp;
+    for (QByteArray& entry : variables)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    QByteArray binary = TARNWICK_BINARY, switchA = "/A", dir = QFile::encodeName(workDir);
+    char* argv[] = {binary.data(), switchA.data(), nullptr};
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    ::close(fds[0]); // the reader has gone
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    if (closed)
+        posix_spawn_file_actions_addclose(&actions, 2);
+    else
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, binary.constData(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(UnattendedRun, AClosedOrBrokenStandardErrorKeepsTheExitStatus) {
+    for (bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "broken pipe");
+        writeSettings("FilePath=" + path("backup").toUtf8() + "\nOracleVer=9i\n");
+        EXPECT_EQ(runWithBrokenStandardError(environment(), path("work"), closed), 1);
+        writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
+        QByteArray before = fingerprint();
+        EXPECT_EQ(runWithBrokenStandardError(environment(), path("work"), closed), 0);
+        EXPECT_FALSE(record("record").isEmpty());
+        QFile::remove(path("record"));
+        EXPECT_EQ(fingerprint(), before) << "nothing may be written into the settings file";
+    }
+}
 TEST_F(UnattendedRun, NormalStartWithoutADisplayEndsWithTwo) {
     writeSettings("FilePath=/backup\n");
     for (const QStringList& args : {QStringList{}, QStringList{"/a"}, QStringList{"/A", "now"}}) {

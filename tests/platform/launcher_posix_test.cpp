@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -156,16 +157,18 @@ protected:
 
     ~PosixLauncherTest() override {
         // Stand-ins wait for a go file; whatever a failed test left waiting is ended.
-        for (ProcessId pid : started_) {
-            if (launcher_.isRunning(pid))
-                kill(pid_t(pid), SIGKILL);
-        }
+        for (ProcessId pid : started_)
+            kill(pid_t(pid), SIGKILL);
     }
 
-    LaunchResult launch(const std::string& line) {
+    LaunchResult launch(const std::string& line, bool batchFile = false, const std::string& exclusiveFile = {}) {
         std::error_code ignored;
         fs::remove(record_, ignored);
-        LaunchResult result = launcher_.launch(line, WindowStyle::MinimizedFocus);
+        LaunchRequest request;
+        request.commandLine = line;
+        request.wholeLineMayNameAFile = batchFile;
+        request.exclusiveFile = exclusiveFile;
+        LaunchResult result = launcher_.launch(request);
         if (const auto* pid = std::get_if<ProcessId>(&result))
             started_.push_back(*pid);
         return result;
@@ -389,7 +392,7 @@ TEST_F(PosixLauncherTest, StartsBatchFilesWithAndWithoutRunBit) {
     ScopedCwd cwd(batchDir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        LaunchResult result = launch(c.line);
+        LaunchResult result = launch(c.line, true);
         ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
         std::optional<Record> record = waitForRecord(record_);
         ASSERT_TRUE(record) << "the batch file never ran";
@@ -438,49 +441,92 @@ TEST_F(PosixLauncherTest, FailuresGiveTheSystemErrorAndStartNothing) {
     EXPECT_TRUE(childrenOfUs().empty()) << "a failed launch left a process behind";
 }
 
-TEST_F(PosixLauncherTest, IsRunningUntilTheProgramEndsAndLeavesNoZombie) {
-    const fs::path go = temp_.path() / "go";
-    LaunchResult result = launch(quoted(kFixtures / "wait-then-record") + " " + quoted(go));
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
-    ProcessId pid = std::get<ProcessId>(result);
+// Whether a process (any process) holds the lock that guards `file`.
+bool exclusiveFileHeld(const std::string& file) {
+    int fd = open(ExclusiveLockFileFor(file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
 
-    EXPECT_TRUE(launcher_.isRunning(pid));
-    PosixLauncher other;
-    EXPECT_FALSE(other.isRunning(pid)) << "only the launcher that started a pid knows it";
-    EXPECT_FALSE(launcher_.isRunning(getpid())) << "a pid we never started";
+TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
+    const fs::path backup = temp_.path() / "backup", go = temp_.path() / "go";
+    fs::create_directory(backup);
+    fs::create_directory_symlink(backup, temp_.path() / "linked");
+    const std::string dump = (backup / "Exp80_scott.dmp").string();
+    const std::string slowExport = quoted(kFixtures / "wait-then-record") + " " + quoted(go);
+
+    LaunchResult first = launch(slowExport, false, dump);
+    ASSERT_TRUE(std::holds_alternative<ProcessId>(first)) << describe(first);
+    EXPECT_TRUE(exclusiveFileHeld(dump)) << "another program must see the lock";
+
+    const std::string spellings[] = {dump, backup.string() + "//Exp80_scott.dmp",
+                                     (temp_.path() / "linked/../backup/Exp80_scott.dmp").string(),
+                                     (temp_.path() / "linked/Exp80_scott.dmp").string()};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        LaunchResult second = launch(quoted(kFixtures / "record-args"), false, spelling);
+        const auto* error = std::get_if<ErrorInfo>(&second);
+        ASSERT_NE(error, nullptr) << describe(second);
+        EXPECT_EQ(error->number, EBUSY);
+        EXPECT_EQ(error->source, "Tarnwick");
+        EXPECT_EQ(error->description, "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " + dump);
+    }
+    // Another dump, and a batch file beside the export, are not held up.
+    LaunchResult other = launch(quoted(kFixtures / "record-args"), false, (backup / "Exp80_scott_Sun.dmp").string());
+    ASSERT_TRUE(std::holds_alternative<ProcessId>(other)) << describe(other);
+    ASSERT_TRUE(waitForRecord(record_));
+    LaunchResult batch = launch(quoted(kFixtures / "record-args"), true);
+    ASSERT_TRUE(std::holds_alternative<ProcessId>(batch)) << describe(batch);
+    std::optional<Record> batchRecord = waitForRecord(record_);
+    ASSERT_TRUE(batchRecord);
+    for (const auto& [fd, target] : batchRecord->fds)
+        EXPECT_EQ(target.find(".lock"), std::string::npos) << "the batch file got the export's lock on fd " << fd;
 
     std::ofstream(go).put('\n');
     ASSERT_TRUE(waitForRecord(record_));
     auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (launcher_.isRunning(pid) && std::chrono::steady_clock::now() < deadline)
+    while (exclusiveFileHeld(dump) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(launcher_.isRunning(pid));
+    EXPECT_FALSE(exclusiveFileHeld(dump)) << "the lock must end with the program";
+    LaunchResult again = launch(quoted(kFixtures / "record-args"), false, dump);
+    EXPECT_TRUE(std::holds_alternative<ProcessId>(again)) << describe(again);
+    ASSERT_TRUE(waitForRecord(record_));
     for (const auto& [child, state] : childrenOfUs())
         ADD_FAILURE() << "process " << child << " in state " << state << " is still our child";
 }
 
-TEST_F(PosixLauncherTest, EndedProgramIsNotRunningWhileItWaitsToBeReaped) {
-    // Whoever inherits the ended program may be slow to reap it (an init that never
-    // does, in some containers). Becoming that inheritor ourselves makes the zombie
-    // stay until we look at it.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    LaunchResult result = launch(quoted(kFixtures / "record-args"));
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
-    ProcessId pid = std::get<ProcessId>(result);
-    bool zombie = false;
-    auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!zombie && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& [child, state] : childrenOfUs())
-            zombie = zombie || (child == pid && state == 'Z');
-        std::this_thread::sleep_for(20ms);
-    }
-    bool running = launcher_.isRunning(pid);
-    if (!zombie)
-        kill(pid_t(pid), SIGKILL);
-    waitpid(pid_t(pid), nullptr, 0);
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
-    ASSERT_TRUE(zombie) << "the program never ended";
-    EXPECT_FALSE(running);
+TEST_F(PosixLauncherTest, AFailedStartLeavesItsExclusiveFileFree) {
+    const std::string dump = (temp_.path() / "Exp80_scott.dmp").string();
+    LaunchResult failed = launch("tarnwick-no-such-program a", false, dump);
+    ASSERT_TRUE(std::holds_alternative<ErrorInfo>(failed));
+    EXPECT_EQ(std::get<ErrorInfo>(failed).number, ENOENT);
+    EXPECT_FALSE(exclusiveFileHeld(dump));
+    // A folder that cannot hold the lock cannot hold the dump: the export is
+    // started and reports that in its own log.
+    LaunchResult noFolder = launch(quoted(kFixtures / "record-args"), false, "/nonexistent-folder/x.dmp");
+    EXPECT_TRUE(std::holds_alternative<ProcessId>(noFolder)) << describe(noFolder);
+    EXPECT_TRUE(waitForRecord(record_));
+}
+
+TEST_F(PosixLauncherTest, OnlyABatchFileMayBeNamedByTheWholeLine) {
+    // A file in the working folder named exactly like an export's whole line.
+    ScopedCwd cwd(temp_.path());
+    fs::create_symlink(kFixtures / "record-args", temp_.path() / "tarnwick-no-such-program a");
+    LaunchResult exportLine = launch("tarnwick-no-such-program a");
+    ASSERT_TRUE(std::holds_alternative<ErrorInfo>(exportLine)) << "a file named like the line ran instead";
+    EXPECT_EQ(std::get<ErrorInfo>(exportLine).number, ENOENT);
+    LaunchResult batchLine = launch("tarnwick-no-such-program a", true);
+    EXPECT_TRUE(std::holds_alternative<ProcessId>(batchLine)) << describe(batchLine);
+    EXPECT_TRUE(waitForRecord(record_));
+}
+
+TEST_F(PosixLauncherTest, ALineWithANulByteIsRefused) {
+    LaunchResult result = launch(quoted(kFixtures / "record-args") + " scott/ti" + std::string(1, '\0') + "ger");
+    ASSERT_TRUE(std::holds_alternative<ErrorInfo>(result)) << describe(result);
+    EXPECT_EQ(std::get<ErrorInfo>(result).number, EINVAL);
 }
 
 TEST(PosixLauncherSurvivalTest, ProgramOutlivesTheProcessThatStartedIt) {
@@ -498,8 +544,8 @@ TEST(PosixLauncherSurvivalTest, ProgramOutlivesTheProcessThatStartedIt) {
         setpgid(0, 0);
         close(report[0]);
         PosixLauncher launcher;
-        LaunchResult result = launcher.launch(quoted(kFixtures / "wait-then-record") + " " + quoted(go),
-                                              WindowStyle::Normal);
+        LaunchResult result =
+            launcher.launch({quoted(kFixtures / "wait-then-record") + " " + quoted(go), WindowStyle::Normal});
         long pid = std::holds_alternative<ProcessId>(result) ? std::get<ProcessId>(result) : -1;
         if (write(report[1], &pid, sizeof pid) != sizeof pid)
             _exit(1);

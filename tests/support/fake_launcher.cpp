@@ -1,18 +1,27 @@
 #include "support/fake_launcher.h"
 
 #include <cerrno>
+#include <filesystem>
 
 namespace tarnwick {
 
-LaunchResult FakeLauncher::launch(const std::string& commandLine, WindowStyle style) {
-    launches.push_back({commandLine, style});
+LaunchResult FakeLauncher::launch(const LaunchRequest& request) {
+    launches.push_back(request);
     if (++count_ == failAt_)
         return error_;
     // Like the real launcher: there is no program to start in an empty line.
-    if (commandLine.empty())
+    if (request.commandLine.empty())
         return NotFoundError();
+    std::string exclusive;
+    if (!request.exclusiveFile.empty()) {
+        exclusive = std::filesystem::path(request.exclusiveFile).lexically_normal().string();
+        for (const auto& [pid, file] : running_) {
+            if (file == exclusive)
+                return FileInUseError(exclusive);
+        }
+    }
     ProcessId pid = nextPid_++;
-    running_.insert(pid);
+    running_[pid] = exclusive;
     return pid;
 }
 
@@ -24,7 +33,7 @@ void FakeLauncher::failAt(int n, ErrorInfo error) {
 
 std::vector<std::string> FakeLauncher::commandLines() const {
     std::vector<std::string> lines;
-    for (const Launch& launch : launches)
+    for (const LaunchRequest& launch : launches)
         lines.push_back(launch.commandLine);
     return lines;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -8,32 +8,28 @@
 
 namespace tarnwick {
 
-// Records every command line instead of starting it; can fail at the n-th launch.
-// The "processes" it starts run until finish() says they ended.
+// Records every launch instead of starting it; can fail at the n-th launch.
+// The "processes" it starts run until finish() says they ended, and hold their
+// exclusive file until then.
 class FakeLauncher : public Launcher {
 public:
-    struct Launch {
-        std::string commandLine;
-        WindowStyle style;
-    };
-
-    LaunchResult launch(const std::string& commandLine, WindowStyle style) override;
-    bool isRunning(ProcessId pid) override { return running_.count(pid) > 0; }
+    LaunchResult launch(const LaunchRequest& request) override;
 
     // 1-based: the n-th launch from now on fails with `error`; 0 never.
     void failAt(int n, ErrorInfo error);
     void finish(ProcessId pid) { running_.erase(pid); }
     void finishAll() { running_.clear(); }
+    bool isRunning(ProcessId pid) const { return running_.count(pid) > 0; }
 
     std::vector<std::string> commandLines() const;
 
-    std::vector<Launch> launches;
+    std::vector<LaunchRequest> launches;
 
 private:
     int failAt_ = 0, count_ = 0;
     ErrorInfo error_;
     ProcessId nextPid_ = 1000;
-    std::set<ProcessId> running_;
+    std::map<ProcessId, std::string> running_; // pid -> exclusive file it holds
 };
 
 // The error a missing program gives on this platform.
