@@ -94,6 +94,19 @@ bool writableKey(std::string_view key) {
            key.front() != ';' && key.front() != '#';
 }
 
+// Where a "section/key" name goes: under the first '/' that leaves a section and a
+// key that can both be written. Section names may hold '/' and '=' themselves,
+// keys only '/'.
+std::optional<std::pair<std::string_view, std::string_view>> sectionAndKey(std::string_view name) {
+    for (std::size_t slash = name.find('/'); slash != std::string_view::npos; slash = name.find('/', slash + 1)) {
+        std::string_view section = name.substr(0, slash);
+        std::string_view key = name.substr(slash + 1);
+        if (writableName(section) && writableKey(key))
+            return std::make_pair(section, key);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<SettingsFileEntries> ParseSettingsFile(std::string_view text) {
@@ -150,19 +163,11 @@ std::optional<SettingsFileEntries> ParseSettingsFile(std::string_view text) {
 std::optional<std::string> WriteSettingsFile(const SettingsFileEntries& entries) {
     using Lines = std::vector<std::pair<std::string_view, std::string_view>>;
     Lines topLevel;
-    std::vector<std::pair<std::string_view, Lines>> sections;
-    for (const auto& [fullKey, value] : entries) {
-        std::string_view name = fullKey;
-        std::size_t slash = name.find('/');
-        if (slash != std::string_view::npos && slash > 0) {
-            std::string_view section = name.substr(0, slash);
-            std::string_view key = name.substr(slash + 1);
-            if (writableName(section) && writableKey(key)) {
-                if (sections.empty() || sections.back().first != section)
-                    sections.emplace_back(section, Lines());
-                sections.back().second.emplace_back(key, value);
-                continue;
-            }
+    std::map<std::string_view, Lines> sections;
+    for (const auto& [name, value] : entries) {
+        if (auto placed = sectionAndKey(name)) {
+            sections[placed->first].emplace_back(placed->second, value);
+            continue;
         }
         // A name the section syntax cannot carry, "a /b" or "/b", is written whole
         // outside any section, where it reads back the same.

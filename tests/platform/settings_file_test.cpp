@@ -127,7 +127,8 @@ TEST(SettingsFileWrite, KeysOutsideSectionsComeFirstAndSectionsInOrder) {
 
 TEST(SettingsFileWrite, NamesReadBackTheSameOrAreRefused) {
     // Names the section syntax cannot carry are written whole outside any section.
-    for (std::string name : {"x", "a/b/c", "a //b", "/b", "a//b", "S/ k", "S/", "S/[k", "\xEF\xBB\xBF" "bom"}) {
+    for (std::string name : {"x", "a/b/c", "a //b", "/b", "a//b", "S/ k", "S/", "S/[k", "a/b=c/k", "a=b/k",
+                             "\xEF\xBB\xBF" "bom"}) {
         SCOPED_TRACE(visible(name));
         SettingsFileEntries entries{{name, "v"}, {"S/K", "w"}};
         std::optional<std::string> text = WriteSettingsFile(entries);
