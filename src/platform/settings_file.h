@@ -45,10 +45,10 @@ std::optional<SettingsFileEntries> ParseSettingsFile(std::string_view content);
 
 // The text of a file holding exactly these entries, each value quoted when it has
 // blanks at either end, a quote, a backslash or a control character, so that it
-// reads back byte for byte. Sections and keys are written in the map's order.
-// nullopt when an entry's name cannot be written so that it reads back the same
-// (an empty key, a key with '=' or a line break, ...): better no file than a
-// different one.
+// reads back byte for byte. Keys outside any section come first, then each
+// section once, in name order. nullopt when an entry's name cannot be written so
+// that it reads back the same (an empty key, a key with '=' or a line break, ...):
+// better no file than a different one.
 std::optional<std::string> WriteSettingsFile(const SettingsFileEntries& entries);
 
 } // namespace tarnwick
