@@ -26,6 +26,13 @@ struct LaunchRequest {
     // FileInUseError; the process holds the lock itself, so it ends exactly when
     // the process does.
     std::string exclusiveFile;
+    // The files the process creates are its user's only (umask 077): a dump holds
+    // the whole schema. A default ACL on the folder still applies instead.
+    bool privateFiles = false;
+    // The process stays our child, so that how it ended can be learnt (through a
+    // ChildWatcher, which also reaps it). Otherwise it is handed to the system at
+    // once and never becomes a zombie of ours.
+    bool staysOurChild = false;
 };
 
 // Abstract so exports can be "started" in tests without real processes.

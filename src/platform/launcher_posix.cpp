@@ -195,6 +195,7 @@ struct ChildPlan {
     long maxFd = 0;
     int devNull = -1;
     int lockFd = -1; // handed to the program, which holds the lock while it runs
+    bool privateFiles = false;
     int pidPipe = -1;
     int errorPipe = -1;
 };
@@ -231,6 +232,8 @@ struct ChildPlan {
     }
     if (plan.lockFd >= 0 && fcntl(plan.lockFd, F_SETFD, 0) != 0)
         failInChild(plan.errorPipe, errno);
+    if (plan.privateFiles)
+        umask(077);
 
     if (!plan.viaShell) {
         execve(plan.program.c_str(), plan.argv.data(), plan.envp.data());
@@ -379,6 +382,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
         return SystemError(errno);
     plan.devNull = devNull.get();
     plan.lockFd = lock.get();
+    plan.privateFiles = request.privateFiles;
     plan.pidPipe = pidWrite.get();
     plan.errorPipe = errorWrite.get();
 
@@ -387,6 +391,26 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
+    if (request.staysOurChild) {
+        pid_t child = fork();
+        int forkError = errno;
+        if (child == 0)
+            runGrandchild(plan);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        pidWrite.reset();
+        errorWrite.reset();
+        if (child < 0)
+            return SystemError(forkError);
+        int childError = 0;
+        if (readFully(errorRead.get(), &childError, sizeof childError) == ssize_t(sizeof childError)) {
+            // It never became the program: reap it here, nobody will watch it.
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return SystemError(childError);
+        }
+        return ProcessId(child);
+    }
+
     pid_t intermediate = fork();
     int forkError = errno;
     if (intermediate == 0)
