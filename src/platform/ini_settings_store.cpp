@@ -126,8 +126,9 @@ std::string UserConfigFolder() {
         return xdgConfigHome;
     const char* home = std::getenv("HOME");
     std::string folder = isAbsolute(home) ? std::string(home) : accountHome();
-    if (folder.empty())
-        return {};
+    // An account without any home still gets a path to name in its messages.
+    if (folder.empty() || folder == "/")
+        return "/.config";
     return folder + "/.config";
 }
 
@@ -137,16 +138,12 @@ IniSettingsStore::IniSettingsStore(std::string configDir) : configDir_(std::move
 }
 
 std::string IniSettingsStore::filePath(const std::string& application) const {
-    if (configDir_.empty())
-        return {};
     return configDir_ + "/" + application + "/" + application + ".conf";
 }
 
 std::optional<std::string> IniSettingsStore::read(const std::string& application, const std::string& section,
                                                   const std::string& key, const std::string& defaultValue) {
     std::string file = filePath(application);
-    if (file.empty())
-        return std::nullopt;
     // Only a file that is not there is a first run. A folder on the way that is a
     // file or cannot be searched hides a file that may well exist.
     struct stat st {};
@@ -177,10 +174,7 @@ std::optional<std::string> IniSettingsStore::read(const std::string& application
 
 bool IniSettingsStore::write(const std::string& application, const std::string& section, const std::string& key,
                              const std::string& text) {
-    std::string file = filePath(application);
-    if (file.empty())
-        return false;
-    QString path = q(file);
+    QString path = q(filePath(application));
     QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return false;

@@ -25,8 +25,6 @@ public:
     bool write(const std::string& application, const std::string& section, const std::string& key,
                const std::string& text) override;
 
-    // Empty when no configuration folder could be found: then nothing can be read
-    // or written.
     std::string filePath(const std::string& application) const;
 
 private:
@@ -36,7 +34,7 @@ private:
 // $XDG_CONFIG_HOME when it is an absolute path (a relative one is ignored, as
 // the XDG rules say), otherwise <home>/.config. The home is $HOME when that is an
 // absolute path, otherwise the account's home in the password database (cron
-// jobs and "env -i" run without HOME). Empty when neither is known.
+// jobs and "env -i" run without HOME), and "/" for an account that has none.
 std::string UserConfigFolder();
 
 } // namespace tarnwick
