@@ -19,6 +19,7 @@
 #include "platform/qt_date_format.h"
 #include "platform/qt_message_box.h"
 #include "platform/stderr_message_box.h"
+#include "platform/syslog_journal.h"
 #include "platform/system_clock.h"
 #include "ui/frmMain.h"
 #include "ui/windows.h"
@@ -43,7 +44,8 @@ int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process) {
     modBackup backup(store);
     StderrMessageBox box;
     PosixLauncher launcher;
-    ExportStarter starter(launcher);
+    SyslogJournal journal;
+    ExportStarter starter(launcher, journal);
     ExportRun run(backup, box, starter);
     UnattendedWindow window(run, store.filePath(kApplicationName), [](const std::string& line) {
         std::fprintf(stderr, "Tarnwick: %s\n", line.c_str());
@@ -85,12 +87,13 @@ int main(int argc, char* argv[]) {
     QApplication app(qtArgumentCount, qtArguments.data());
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
-    QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.tarnwick.Tarnwick"));
 
     modBackup backup(store);
     QtMessageBox box;
     PosixLauncher launcher;
-    ExportStarter starter(launcher);
+    SyslogJournal journal;
+    ExportStarter starter(launcher, journal);
     SystemClock clock;
     QtDateFormat dates;
     PosixVolumes volumes;

@@ -10,6 +10,7 @@
 #include "core/export_run.h"
 #include "core/modBackup.h"
 #include "support/fake_clock.h"
+#include "support/fake_journal.h"
 #include "support/fake_launcher.h"
 #include "support/fake_process.h"
 #include "support/fake_settings_store.h"
@@ -52,7 +53,8 @@ int main(int argc, char* argv[]) {
     backup.Settings.FilePath = "/srv/oracle-backup";
     ScriptedMessageBox box;
     FakeLauncher launcher;
-    ExportStarter starter(launcher);
+    FakeJournal journal;
+    ExportStarter starter(launcher, journal);
     FakeClock clock;
     clock.set(2, 30, 0);
     QtDateFormat dates(QLocale(QLocale::Japanese, QLocale::Japan));

@@ -34,9 +34,38 @@ std::optional<ErrorInfo> refuseUnsafeText(const std::string& commandLine, const 
     return std::nullopt;
 }
 
+// An error text is the one free text in a journal line; should it ever quote the
+// command line, the password must still not reach the system log.
+ErrorInfo withoutPassword(ErrorInfo error, const std::string& password) {
+    if (password.empty())
+        return error;
+    for (std::size_t at = error.description.find(password); at != std::string::npos;
+         at = error.description.find(password, at + 3))
+        error.description.replace(at, password.size(), "***");
+    return error;
+}
+
 } // namespace
 
-ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath) {
+LaunchResult ExportStarter::launchAndRecord(const LaunchRequest& request, LaunchSubject subject,
+                                            const std::string& password) {
+    LaunchResult result = launcher_.launch(request);
+    if (const auto* launched = std::get_if<Launched>(&result)) {
+        subject.program = launched->program;
+        journal_.write(LaunchStarted(subject, launched->pid));
+        return result;
+    }
+    ErrorInfo error = withoutPassword(std::get<ErrorInfo>(result), password);
+    // Not a failure of the launch: the start was held back to keep the dump whole.
+    if (IsFileInUse(error))
+        journal_.write(LaunchRefused(subject, error));
+    else
+        journal_.write(LaunchFailed(subject, error));
+    return result;
+}
+
+ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath,
+                                            Trigger trigger) {
     Outcome outcome;
     if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath)))
         return outcome;
@@ -45,7 +74,8 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     // A second export into the same dump file, from here or any other Tarnwick,
     // is refused while this one runs.
     exportRequest.exclusiveFile = command.dumpFile;
-    LaunchResult exportLaunch = launcher_.launch(exportRequest);
+    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, command.dumpFile};
+    LaunchResult exportLaunch = launchAndRecord(exportRequest, exportSubject, command.password);
     if (auto* error = std::get_if<ErrorInfo>(&exportLaunch)) {
         outcome.error = *error;
         return outcome;
@@ -57,7 +87,8 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
         LaunchRequest batchRequest;
         batchRequest.commandLine = batch;
         batchRequest.wholeLineMayNameAFile = true;
-        LaunchResult batchLaunch = launcher_.launch(batchRequest);
+        LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile};
+        LaunchResult batchLaunch = launchAndRecord(batchRequest, batchSubject, command.password);
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch))
             outcome.error = *error;
     }
@@ -77,7 +108,9 @@ bool ExportRun::cmdGetFile_Click() {
     }
 
     ExportCommand command = DailyExportCommand(backup_.Settings);
-    ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath);
+    // "/A" is the one caller that sets AutoRun.
+    Trigger trigger = backup_.AutoRun == 0 ? Trigger::Button : Trigger::Unattended;
+    ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath, trigger);
     if (!outcome.error)
         return true;
     ShowErrorReport(box_, backup_.AppTitle, *outcome.error, kGetFileReport);

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "core/export_command.h"
+#include "core/launch_journal.h"
 #include "core/modBackup.h"
+#include "platform/journal.h"
 #include "platform/launcher.h"
 #include "platform/message_box.h"
 
@@ -13,9 +15,10 @@ namespace tarnwick {
 // Starts an export and then the user's batch file, for the Run button and the
 // scheduler alike. The export holds its dump file exclusively while it runs, so a
 // second export never writes into a dump file that a running one is still writing.
+// Every launch, started, refused or failed, leaves a line in the journal.
 class ExportStarter {
 public:
-    explicit ExportStarter(Launcher& launcher) : launcher_(launcher) {}
+    ExportStarter(Launcher& launcher, Journal& journal) : launcher_(launcher), journal_(journal) {}
 
     struct Outcome {
         bool exportStarted = false;
@@ -25,10 +28,14 @@ public:
     // The launch is made even for an empty command line, so that it fails and is
     // reported. Nothing is launched when the command line or the batch file's path
     // holds a line break or a NUL.
-    Outcome start(const ExportCommand& command, const std::string& batFilePath);
+    Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger);
 
 private:
+    // Launches one program and writes its line; the password is kept out of the line.
+    LaunchResult launchAndRecord(const LaunchRequest& request, LaunchSubject subject, const std::string& password);
+
     Launcher& launcher_;
+    Journal& journal_;
 };
 
 // The Run button's export: asks first unless the unattended run is under way.

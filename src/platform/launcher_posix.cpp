@@ -408,7 +408,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
             }
             return SystemError(childError);
         }
-        return ProcessId(child);
+        return Launched{ProcessId(child), program};
     }
 
     pid_t intermediate = fork();
@@ -438,7 +438,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
     if (pidBytes != ssize_t(sizeof child))
         return SystemError(ECHILD);
 
-    return ProcessId(child);
+    return Launched{ProcessId(child), program};
 }
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/export_run.h"
+#include "support/fake_journal.h"
 #include "support/fake_launcher.h"
 #include "support/configured_backup.h"
 
@@ -14,7 +15,8 @@ const std::string kQuestion = "ﾊﾞｯｸｱｯﾌﾟを実行します。\r\n
 class RunButton : public testing::Test, protected ConfiguredBackup {
 protected:
     FakeLauncher launcher;
-    ExportStarter starter{launcher};
+    FakeJournal journal;
+    ExportStarter starter{launcher, journal};
     ExportRun run{backup, box, starter};
 };
 

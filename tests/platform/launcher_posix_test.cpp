@@ -116,7 +116,7 @@ std::optional<Record> waitForRecord(const fs::path& file) {
 std::string describe(const LaunchResult& result) {
     if (const auto* error = std::get_if<ErrorInfo>(&result))
         return "launch failed: " + std::to_string(error->number) + " " + error->description;
-    return "started pid " + std::to_string(std::get<ProcessId>(result));
+    return "started pid " + std::to_string(std::get<Launched>(result).pid);
 }
 
 std::string quoted(const fs::path& path) {
@@ -169,8 +169,8 @@ protected:
         request.wholeLineMayNameAFile = batchFile;
         request.exclusiveFile = exclusiveFile;
         LaunchResult result = launcher_.launch(request);
-        if (const auto* pid = std::get_if<ProcessId>(&result))
-            started_.push_back(*pid);
+        if (const auto* launched = std::get_if<Launched>(&result))
+            started_.push_back(launched->pid);
         return result;
     }
 
@@ -196,7 +196,7 @@ TEST_F(PosixLauncherTest, PassesTheWordsOfTheLineAsArguments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rest);
         LaunchResult result = launch(quoted(kFixtures / "record-args") + c.rest);
-        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
         std::optional<Record> record = waitForRecord(record_);
         ASSERT_TRUE(record) << "the stand-in never recorded";
         EXPECT_EQ(record->argv0, (kFixtures / "record-args").string());
@@ -209,7 +209,7 @@ TEST_F(PosixLauncherTest, ShellCharactersReachTheProgramAndNoShellRunsThem) {
     LaunchResult result = launch(quoted(kFixtures / "record-args") +
                                  " $(touch made1) \"$(touch made2)\" ; touch made3 | touch made4 &"
                                  " `touch made5` > made6 'single quoted' $HOME");
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
     std::optional<Record> record = waitForRecord(record_);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args,
@@ -253,8 +253,8 @@ TEST_F(PosixLauncherTest, ChildGetsNullInputOurDirectoryItsOwnSessionAndDefaultS
     dup2(savedStdin, STDIN_FILENO);
     close(savedStdin);
 
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
-    ProcessId pid = std::get<ProcessId>(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+    ProcessId pid = std::get<Launched>(result).pid;
     std::optional<Record> record = waitForRecord(record_);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->stdinText, "");
@@ -283,7 +283,7 @@ TEST_F(PosixLauncherTest, ChildInheritsNoDescriptorOfOurs) {
     close(lockPipe[0]);
     close(lockPipe[1]);
 
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
     std::optional<Record> record = waitForRecord(record_);
     ASSERT_TRUE(record);
     ASSERT_FALSE(record->fds.empty()) << "the stand-in could not list its descriptors";
@@ -358,7 +358,8 @@ TEST_F(PosixLauncherTest, RunsProgramsFoundOnPathIgnoringCase) {
         SCOPED_TRACE(c.path);
         ScopedEnv path("PATH", c.path);
         LaunchResult result = launch("EXP80 userid=system/manager full=y");
-        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+        EXPECT_EQ(std::get<Launched>(result).program, c.program.string()) << "the program the journal names";
         std::optional<Record> record = waitForRecord(record_);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->argv0, c.program.string());
@@ -393,7 +394,7 @@ TEST_F(PosixLauncherTest, StartsBatchFilesWithAndWithoutRunBit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         LaunchResult result = launch(c.line, true);
-        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
         std::optional<Record> record = waitForRecord(record_);
         ASSERT_TRUE(record) << "the batch file never ran";
         EXPECT_EQ(record->args, c.args);
@@ -459,7 +460,7 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
     const std::string slowExport = quoted(kFixtures / "wait-then-record") + " " + quoted(go);
 
     LaunchResult first = launch(slowExport, false, dump);
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(first)) << describe(first);
+    ASSERT_TRUE(std::holds_alternative<Launched>(first)) << describe(first);
     EXPECT_TRUE(exclusiveFileHeld(dump)) << "another program must see the lock";
 
     const std::string spellings[] = {dump, backup.string() + "//Exp80_scott.dmp",
@@ -476,10 +477,10 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
     }
     // Another dump, and a batch file beside the export, are not held up.
     LaunchResult other = launch(quoted(kFixtures / "record-args"), false, (backup / "Exp80_scott_Sun.dmp").string());
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(other)) << describe(other);
+    ASSERT_TRUE(std::holds_alternative<Launched>(other)) << describe(other);
     ASSERT_TRUE(waitForRecord(record_));
     LaunchResult batch = launch(quoted(kFixtures / "record-args"), true);
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(batch)) << describe(batch);
+    ASSERT_TRUE(std::holds_alternative<Launched>(batch)) << describe(batch);
     std::optional<Record> batchRecord = waitForRecord(record_);
     ASSERT_TRUE(batchRecord);
     for (const auto& [fd, target] : batchRecord->fds)
@@ -492,7 +493,7 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
         std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(exclusiveFileHeld(dump)) << "the lock must end with the program";
     LaunchResult again = launch(quoted(kFixtures / "record-args"), false, dump);
-    EXPECT_TRUE(std::holds_alternative<ProcessId>(again)) << describe(again);
+    EXPECT_TRUE(std::holds_alternative<Launched>(again)) << describe(again);
     ASSERT_TRUE(waitForRecord(record_));
     for (const auto& [child, state] : childrenOfUs())
         ADD_FAILURE() << "process " << child << " in state " << state << " is still our child";
@@ -507,7 +508,7 @@ TEST_F(PosixLauncherTest, AFailedStartLeavesItsExclusiveFileFree) {
     // A folder that cannot hold the lock cannot hold the dump: the export is
     // started and reports that in its own log.
     LaunchResult noFolder = launch(quoted(kFixtures / "record-args"), false, "/nonexistent-folder/x.dmp");
-    EXPECT_TRUE(std::holds_alternative<ProcessId>(noFolder)) << describe(noFolder);
+    EXPECT_TRUE(std::holds_alternative<Launched>(noFolder)) << describe(noFolder);
     EXPECT_TRUE(waitForRecord(record_));
 }
 
@@ -519,7 +520,7 @@ TEST_F(PosixLauncherTest, OnlyABatchFileMayBeNamedByTheWholeLine) {
     ASSERT_TRUE(std::holds_alternative<ErrorInfo>(exportLine)) << "a file named like the line ran instead";
     EXPECT_EQ(std::get<ErrorInfo>(exportLine).number, ENOENT);
     LaunchResult batchLine = launch("tarnwick-no-such-program a", true);
-    EXPECT_TRUE(std::holds_alternative<ProcessId>(batchLine)) << describe(batchLine);
+    EXPECT_TRUE(std::holds_alternative<Launched>(batchLine)) << describe(batchLine);
     EXPECT_TRUE(waitForRecord(record_));
 }
 
@@ -546,7 +547,7 @@ TEST(PosixLauncherSurvivalTest, ProgramOutlivesTheProcessThatStartedIt) {
         PosixLauncher launcher;
         LaunchResult result =
             launcher.launch({quoted(kFixtures / "wait-then-record") + " " + quoted(go), WindowStyle::Normal});
-        long pid = std::holds_alternative<ProcessId>(result) ? std::get<ProcessId>(result) : -1;
+        long pid = std::holds_alternative<Launched>(result) ? std::get<Launched>(result).pid : -1;
         if (write(report[1], &pid, sizeof pid) != sizeof pid)
             _exit(1);
         for (;;)

@@ -59,8 +59,8 @@ TEST(QtChildWatcher, ReportsEachChildOnceInTheOrderTheyEndAndLeavesNoZombie) {
                               " " + child.how;
         request.staysOurChild = true;
         LaunchResult result = launcher.launch(request);
-        ASSERT_TRUE(std::holds_alternative<ProcessId>(result));
-        child.pid = std::get<ProcessId>(result);
+        ASSERT_TRUE(std::holds_alternative<Launched>(result));
+        child.pid = std::get<Launched>(result).pid;
         watcher.watch(child.pid, [&reported, name = child.name](const ChildEnd& end) { reported.emplace_back(name, end); });
     }
     EXPECT_EQ(childrenOfUs().size(), 4u) << "they stay our children, to be watched";
@@ -103,8 +103,8 @@ TEST(QtChildWatcher, AChildThatEndedBeforeItWasWatchedIsStillReported) {
     request.commandLine = "/bin/sh -c \"exit 7\"";
     request.staysOurChild = true;
     LaunchResult result = launcher.launch(request);
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result));
-    ProcessId pid = std::get<ProcessId>(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result));
+    ProcessId pid = std::get<Launched>(result).pid;
     QDeadlineTimer zombie(10000);
     while (childrenOfUs()[pid] != 'Z' && !zombie.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

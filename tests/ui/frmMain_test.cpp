@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "support/fake_clock.h"
+#include "support/fake_journal.h"
 #include "support/fake_launcher.h"
 #include "support/fake_process.h"
 #include "support/configured_backup.h"
@@ -44,7 +45,8 @@ protected:
     }
 
     FakeLauncher launcher;
-    ExportStarter starter{launcher};
+    FakeJournal journal;
+    ExportStarter starter{launcher, journal};
     FakeClock clock;
     FakeDateFormat dates;
     FakeProcess process;
