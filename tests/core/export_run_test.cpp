@@ -160,7 +160,8 @@ TEST_F(RunButton, LineBreakOrNulInASettingStartsNothing) {
         fresh.backup.Settings.BatFilePath = "/opt/after.sh";
         (c.field ? fresh.backup.Settings.*(c.field) : fresh.backup.Settings.Connect[c.connect]) = c.value;
         FakeLauncher freshLauncher;
-        ExportStarter freshStarter{freshLauncher};
+        FakeJournal freshJournal;
+        ExportStarter freshStarter{freshLauncher, freshJournal};
         ExportRun freshRun{fresh.backup, fresh.box, freshStarter};
 
         EXPECT_FALSE(freshRun.cmdGetFile_Click());
