@@ -18,6 +18,7 @@
 #include "platform/posix_volumes.h"
 #include "platform/qt_date_format.h"
 #include "platform/qt_message_box.h"
+#include "platform/qt_translation.h"
 #include "platform/stderr_message_box.h"
 #include "platform/syslog_journal.h"
 #include "platform/system_clock.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[]) {
     qtArguments.push_back(nullptr);
 
     QApplication app(qtArgumentCount, qtArguments.data());
+    InstallJapaneseQtTexts(app);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.tarnwick.Tarnwick"));

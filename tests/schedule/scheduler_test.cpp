@@ -203,6 +203,11 @@ TEST(ClockText, LongDateTwoBlanksAndTimeReadAfterTheDate) {
     clock.queue(At(23, 59, 59, 12));
     clock.queue(At(0, 0, 0, 13));
     EXPECT_EQ(ClockText(clock, dates), "2026-12-12  00:00:00");
+
+    // The locale's separator, between all three parts.
+    dates.separator = ".";
+    clock.set(9, 5, 7);
+    EXPECT_EQ(ClockText(clock, dates), "2026-12-12  09.05.07");
 }
 
 } // namespace
