@@ -1,12 +1,38 @@
 #include "core/export_run.h"
 
+#include <cerrno>
+#include <string_view>
+
 #include "core/error_report.h"
 #include "core/export_command.h"
 #include "core/text.h"
 
 namespace tarnwick {
-
 namespace {
+
+bool holdsLineBreakOrNul(const std::string& text) {
+    return text.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos;
+}
+
+ErrorInfo invalidText(const char* what) {
+    ErrorInfo error;
+    error.number = EINVAL;
+    error.source = "Tarnwick";
+    error.description =
+        std::string(what) + "に改行またはNUL文字が含まれているため、起動しませんでした。設定ファイルの値を確認してください。";
+    return error;
+}
+
+// Settings typed into the file by hand may hold anything. A NUL would cut an
+// argument short without a word (the password "ti\0ger" would reach the export as
+// "ti"), and a line break would make a batch file run a second command.
+std::optional<ErrorInfo> refuseUnsafeText(const std::string& commandLine, const std::string& batFilePath) {
+    if (holdsLineBreakOrNul(commandLine))
+        return invalidText("エクスポートのコマンドライン");
+    if (holdsLineBreakOrNul(batFilePath))
+        return invalidText("バッチファイルのパス");
+    return std::nullopt;
+}
 
 // An error text is the one free text in a journal line; should it ever quote the
 // command line, the password must still not reach the system log.
@@ -41,6 +67,8 @@ LaunchResult ExportStarter::launchAndRecord(const LaunchRequest& request, Launch
 ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath,
                                             Trigger trigger) {
     Outcome outcome;
+    if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath)))
+        return outcome;
     LaunchRequest exportRequest;
     exportRequest.commandLine = command.commandLine;
     // A second export into the same dump file, from here or any other Tarnwick,

@@ -25,7 +25,9 @@ public:
         std::optional<ErrorInfo> error; // set when the export or the batch file failed
     };
 
-    // The launch is made even for an empty command line, so that it fails and is reported.
+    // The launch is made even for an empty command line, so that it fails and is
+    // reported. Nothing is launched when the command line or the batch file's path
+    // holds a line break or a NUL.
     Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
@@ -34,27 +35,6 @@ namespace {
 
 const fs::path kFixtures = TARNWICK_FIXTURES;
 constexpr auto kDeadline = 10s;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class ScopedCwd {
 public:
@@ -441,6 +421,11 @@ TEST_F(PosixLauncherTest, FailuresGiveTheSystemErrorAndStartNothing) {
         {"bin/EXP80 a", ENOENT}, // a path is not searched ignoring case
         {(temp_.path() / "missing" / "exp80").string() + " a", ENOENT},
         {temp_.path().string() + " a", EACCES}, // a directory: refused by exec itself
+        // A NUL would end the C string early and start what comes before it.
+        {(kFixtures / "record-args").string() + std::string(1, '\0') + " a", EINVAL},
+        {quoted(kFixtures / "record-args") + std::string(" ti\0ger", 8), EINVAL},
+        {quoted(kFixtures / "record-args") + " one\ntwo", EINVAL},
+        {quoted(kFixtures / "record-args") + " one\r", EINVAL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.line + "]");
