@@ -11,11 +11,13 @@
 #include "core/startup.h"
 #include "core/text.h"
 #include "core/unattended_window.h"
+#include "platform/dbus_notifier.h"
 #include "platform/display.h"
 #include "platform/ini_settings_store.h"
 #include "platform/launcher_posix.h"
 #include "platform/posix_process.h"
 #include "platform/posix_volumes.h"
+#include "platform/qt_child_watcher.h"
 #include "platform/qt_date_format.h"
 #include "platform/qt_message_box.h"
 #include "platform/qt_translation.h"
@@ -95,7 +97,11 @@ int main(int argc, char* argv[]) {
     QtMessageBox box;
     PosixLauncher launcher;
     SyslogJournal journal;
-    ExportStarter starter(launcher, journal);
+    QtChildWatcher children;
+    DBusNotifier notifier;
+    LaunchFollower follower(children, journal, notifier);
+    // The window follows its exports to their end; "/A" starts one and ends at once.
+    ExportStarter starter(launcher, journal, unattended ? nullptr : &follower);
     SystemClock clock;
     QtDateFormat dates;
     PosixVolumes volumes;

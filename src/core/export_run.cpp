@@ -1,5 +1,8 @@
 #include "core/export_run.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <cerrno>
 #include <string_view>
 
@@ -47,12 +50,23 @@ ErrorInfo withoutPassword(ErrorInfo error, const std::string& password) {
 
 } // namespace
 
-LaunchResult ExportStarter::launchAndRecord(const LaunchRequest& request, LaunchSubject subject,
-                                            const std::string& password) {
+std::string InWorkingFolder(const std::string& file) {
+    if (file.empty() || file.front() == '/')
+        return file;
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? file : (folder / file).string();
+}
+
+LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject subject, const std::string& password,
+                                            const std::string& logFile) {
+    request.staysOurChild = follower_ != nullptr;
     LaunchResult result = launcher_.launch(request);
     if (const auto* launched = std::get_if<Launched>(&result)) {
         subject.program = launched->program;
         journal_.write(LaunchStarted(subject, launched->pid));
+        if (follower_)
+            follower_->follow(subject, launched->pid, logFile);
         return result;
     }
     ErrorInfo error = withoutPassword(std::get<ErrorInfo>(result), password);
@@ -67,15 +81,20 @@ LaunchResult ExportStarter::launchAndRecord(const LaunchRequest& request, Launch
 ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath,
                                             Trigger trigger) {
     Outcome outcome;
-    if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath)))
+    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, command.dumpFile};
+    if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath))) {
+        journal_.write(LaunchRefused(exportSubject, *outcome.error));
         return outcome;
+    }
     LaunchRequest exportRequest;
     exportRequest.commandLine = command.commandLine;
     // A second export into the same dump file, from here or any other Tarnwick,
     // is refused while this one runs.
     exportRequest.exclusiveFile = command.dumpFile;
-    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, command.dumpFile};
-    LaunchResult exportLaunch = launchAndRecord(exportRequest, exportSubject, command.password);
+    // The dump holds the whole schema and the log its layout: the user's only.
+    exportRequest.privateFiles = true;
+    LaunchResult exportLaunch =
+        launchAndRecord(exportRequest, exportSubject, command.password, InWorkingFolder(command.logFile));
     if (auto* error = std::get_if<ErrorInfo>(&exportLaunch)) {
         outcome.error = *error;
         return outcome;
@@ -88,7 +107,7 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
         batchRequest.commandLine = batch;
         batchRequest.wholeLineMayNameAFile = true;
         LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile};
-        LaunchResult batchLaunch = launchAndRecord(batchRequest, batchSubject, command.password);
+        LaunchResult batchLaunch = launchAndRecord(batchRequest, batchSubject, command.password, {});
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch))
             outcome.error = *error;
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/export_command.h"
+#include "core/launch_follower.h"
 #include "core/launch_journal.h"
 #include "core/modBackup.h"
 #include "platform/journal.h"
@@ -18,7 +19,11 @@ namespace tarnwick {
 // Every launch, started, refused or failed, leaves a line in the journal.
 class ExportStarter {
 public:
-    ExportStarter(Launcher& launcher, Journal& journal) : launcher_(launcher), journal_(journal) {}
+    // With a follower, the processes stay our children and each one's end is
+    // reported; without one (the unattended run, which ends at once) they are
+    // handed to the system.
+    ExportStarter(Launcher& launcher, Journal& journal, LaunchFollower* follower = nullptr)
+        : launcher_(launcher), journal_(journal), follower_(follower) {}
 
     struct Outcome {
         bool exportStarted = false;
@@ -32,11 +37,17 @@ public:
 
 private:
     // Launches one program and writes its line; the password is kept out of the line.
-    LaunchResult launchAndRecord(const LaunchRequest& request, LaunchSubject subject, const std::string& password);
+    LaunchResult launchAndRecord(LaunchRequest request, LaunchSubject subject, const std::string& password,
+                                 const std::string& logFile);
 
     Launcher& launcher_;
     Journal& journal_;
+    LaunchFollower* follower_;
 };
+
+// A file named relative to the working folder, which the export utility writes
+// its log into, as an absolute path.
+std::string InWorkingFolder(const std::string& file);
 
 // The Run button's export: asks first unless the unattended run is under way.
 class ExportRun {
