@@ -19,29 +19,13 @@
 #include "platform/qt_child_watcher.h"
 #include "support/fake_journal.h"
 #include "support/fake_notifier.h"
+#include "support/child_processes.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace tarnwick {
 namespace {
-
-// Our children by state, from /proc: a zombie shows as 'Z'.
-std::map<long, char> childrenOfUs() {
-    std::map<long, char> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        char state = 0;
-        long ppid = 0;
-        std::istringstream(line.substr(line.rfind(')') + 2)) >> state >> ppid;
-        if (ppid == getpid())
-            children[std::stol(line)] = state;
-    }
-    return children;
-}
 
 class FollowedExports : public testing::Test {
 protected:
@@ -140,7 +124,7 @@ TEST_F(FollowedExports, EachEndIsReportedOnceInAnyOrderAndNoZombieRemains) {
         summaries.insert(shown.summary);
     EXPECT_EQ(summaries, (std::multiset<std::string>{"バッチファイルが失敗しました", "バックアップに失敗しました",
                                                      "バックアップは警告付きで終了しました"}));
-    EXPECT_TRUE(childrenOfUs().empty()) << "a child was left unreaped";
+    EXPECT_TRUE(ChildrenOfUs().empty()) << "a child was left unreaped";
 }
 
 TEST_F(FollowedExports, DumpAndLogAreTheUsersOnlyWhateverTheCallersUmask) {

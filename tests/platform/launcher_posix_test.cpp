@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scoped_env.h"
+#include "support/child_processes.h"
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
@@ -131,24 +132,6 @@ void writeScript(const fs::path& file, const std::string& text, fs::perms perms)
 // A batch file as users write them: it hands over to the recording stand-in.
 std::string batchText(bool shebang) {
     return std::string(shebang ? "#!/bin/sh\n" : "") + "exec " + quoted(kFixtures / "record-args") + " \"$@\"\n";
-}
-
-// Processes whose parent we are, each with its state letter.
-std::vector<std::pair<long, char>> childrenOfUs() {
-    std::vector<std::pair<long, char>> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(in, line) || line.rfind(')') == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(line.rfind(')') + 1));
-        char state = 0;
-        long ppid = 0;
-        fields >> state >> ppid;
-        if (ppid == getpid())
-            children.emplace_back(std::stol(line), state);
-    }
-    return children;
 }
 
 class PosixLauncherTest : public ::testing::Test {
@@ -439,7 +422,7 @@ TEST_F(PosixLauncherTest, FailuresGiveTheSystemErrorAndStartNothing) {
         EXPECT_EQ(error->helpContext, 0);
     }
     EXPECT_FALSE(fs::exists(record_));
-    EXPECT_TRUE(childrenOfUs().empty()) << "a failed launch left a process behind";
+    EXPECT_TRUE(ChildrenOfUs().empty()) << "a failed launch left a process behind";
 }
 
 // Whether a process (any process) holds the lock that guards `file`.
@@ -495,7 +478,7 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
     LaunchResult again = launch(quoted(kFixtures / "record-args"), false, dump);
     EXPECT_TRUE(std::holds_alternative<Launched>(again)) << describe(again);
     ASSERT_TRUE(waitForRecord(record_));
-    for (const auto& [child, state] : childrenOfUs())
+    for (const auto& [child, state] : ChildrenOfUs())
         ADD_FAILURE() << "process " << child << " in state " << state << " is still our child";
 }
 
@@ -545,8 +528,10 @@ TEST(PosixLauncherSurvivalTest, ProgramOutlivesTheProcessThatStartedIt) {
         setpgid(0, 0);
         close(report[0]);
         PosixLauncher launcher;
-        LaunchResult result =
-            launcher.launch({quoted(kFixtures / "wait-then-record") + " " + quoted(go), WindowStyle::Normal});
+        LaunchRequest request;
+        request.commandLine = quoted(kFixtures / "wait-then-record") + " " + quoted(go);
+        request.style = WindowStyle::Normal;
+        LaunchResult result = launcher.launch(request);
         long pid = std::holds_alternative<Launched>(result) ? std::get<Launched>(result).pid : -1;
         if (write(report[1], &pid, sizeof pid) != sizeof pid)
             _exit(1);
