@@ -11,14 +11,18 @@
 #include "core/startup.h"
 #include "core/text.h"
 #include "core/unattended_window.h"
+#include "platform/dbus_notifier.h"
 #include "platform/display.h"
 #include "platform/ini_settings_store.h"
 #include "platform/launcher_posix.h"
 #include "platform/posix_process.h"
 #include "platform/posix_volumes.h"
+#include "platform/qt_child_watcher.h"
 #include "platform/qt_date_format.h"
 #include "platform/qt_message_box.h"
+#include "platform/qt_translation.h"
 #include "platform/stderr_message_box.h"
+#include "platform/syslog_journal.h"
 #include "platform/system_clock.h"
 #include "ui/frmMain.h"
 #include "ui/windows.h"
@@ -43,7 +47,8 @@ int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process) {
     modBackup backup(store);
     StderrMessageBox box;
     PosixLauncher launcher;
-    ExportStarter starter(launcher);
+    SyslogJournal journal;
+    ExportStarter starter(launcher, journal);
     ExportRun run(backup, box, starter);
     UnattendedWindow window(run, store.filePath(kApplicationName), [](const std::string& line) {
         std::fprintf(stderr, "Tarnwick: %s\n", line.c_str());
@@ -83,14 +88,20 @@ int main(int argc, char* argv[]) {
     qtArguments.push_back(nullptr);
 
     QApplication app(qtArgumentCount, qtArguments.data());
+    InstallJapaneseQtTexts(app);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
-    QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.tarnwick.Tarnwick"));
 
     modBackup backup(store);
     QtMessageBox box;
     PosixLauncher launcher;
-    ExportStarter starter(launcher);
+    SyslogJournal journal;
+    QtChildWatcher children;
+    DBusNotifier notifier;
+    LaunchFollower follower(children, journal, notifier);
+    // The window follows its exports to their end; "/A" starts one and ends at once.
+    ExportStarter starter(launcher, journal, unattended ? nullptr : &follower);
     SystemClock clock;
     QtDateFormat dates;
     PosixVolumes volumes;

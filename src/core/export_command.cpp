@@ -59,7 +59,9 @@ ExportCommand commandFor(const SettingsRecord& settings, StemOf stemOf) {
     if (!program)
         return {};
     std::string stem = stemOf(*program);
-    return {ExportCommandLine(settings, *program, stem), DumpFileArgument(settings, stem)};
+    std::string_view word = program->word.substr(0, program->word.find(' '));
+    return {ExportCommandLine(settings, *program, stem), DumpFileArgument(settings, stem), std::string(word),
+            settings.Connect[1], program->namesOwner ? std::string() : stem + ".log"};
 }
 
 } // namespace

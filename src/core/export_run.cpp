@@ -1,19 +1,100 @@
 #include "core/export_run.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include <cerrno>
+#include <string_view>
+
 #include "core/error_report.h"
 #include "core/export_command.h"
 #include "core/text.h"
 
 namespace tarnwick {
+namespace {
 
-ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath) {
+bool holdsLineBreakOrNul(const std::string& text) {
+    return text.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos;
+}
+
+ErrorInfo invalidText(const char* what) {
+    ErrorInfo error;
+    error.number = EINVAL;
+    error.source = "Tarnwick";
+    error.description =
+        std::string(what) + "に改行またはNUL文字が含まれているため、起動しませんでした。設定ファイルの値を確認してください。";
+    return error;
+}
+
+// Settings typed into the file by hand may hold anything. A NUL would cut an
+// argument short without a word (the password "ti\0ger" would reach the export as
+// "ti"), and a line break would make a batch file run a second command.
+std::optional<ErrorInfo> refuseUnsafeText(const std::string& commandLine, const std::string& batFilePath) {
+    if (holdsLineBreakOrNul(commandLine))
+        return invalidText("エクスポートのコマンドライン");
+    if (holdsLineBreakOrNul(batFilePath))
+        return invalidText("バッチファイルのパス");
+    return std::nullopt;
+}
+
+// An error text is the one free text in a journal line; should it ever quote the
+// command line, the password must still not reach the system log.
+ErrorInfo withoutPassword(ErrorInfo error, const std::string& password) {
+    if (password.empty())
+        return error;
+    for (std::size_t at = error.description.find(password); at != std::string::npos;
+         at = error.description.find(password, at + 3))
+        error.description.replace(at, password.size(), "***");
+    return error;
+}
+
+} // namespace
+
+std::string InWorkingFolder(const std::string& file) {
+    if (file.empty() || file.front() == '/')
+        return file;
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? file : (folder / file).string();
+}
+
+LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject subject, const std::string& password,
+                                            const std::string& logFile) {
+    request.staysOurChild = follower_ != nullptr;
+    LaunchResult result = launcher_.launch(request);
+    if (const auto* launched = std::get_if<Launched>(&result)) {
+        subject.program = launched->program;
+        journal_.write(LaunchStarted(subject, launched->pid));
+        if (follower_)
+            follower_->follow(subject, launched->pid, logFile);
+        return result;
+    }
+    ErrorInfo error = withoutPassword(std::get<ErrorInfo>(result), password);
+    // Not a failure of the launch: the start was held back to keep the dump whole.
+    if (IsFileInUse(error))
+        journal_.write(LaunchRefused(subject, error));
+    else
+        journal_.write(LaunchFailed(subject, error));
+    return result;
+}
+
+ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath,
+                                            Trigger trigger) {
     Outcome outcome;
+    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, command.dumpFile};
+    if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath))) {
+        journal_.write(LaunchRefused(exportSubject, *outcome.error));
+        return outcome;
+    }
     LaunchRequest exportRequest;
     exportRequest.commandLine = command.commandLine;
     // A second export into the same dump file, from here or any other Tarnwick,
     // is refused while this one runs.
     exportRequest.exclusiveFile = command.dumpFile;
-    LaunchResult exportLaunch = launcher_.launch(exportRequest);
+    // The dump holds the whole schema and the log its layout: the user's only.
+    exportRequest.privateFiles = true;
+    LaunchResult exportLaunch =
+        launchAndRecord(exportRequest, exportSubject, command.password, InWorkingFolder(command.logFile));
     if (auto* error = std::get_if<ErrorInfo>(&exportLaunch)) {
         outcome.error = *error;
         return outcome;
@@ -25,7 +106,8 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
         LaunchRequest batchRequest;
         batchRequest.commandLine = batch;
         batchRequest.wholeLineMayNameAFile = true;
-        LaunchResult batchLaunch = launcher_.launch(batchRequest);
+        LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile};
+        LaunchResult batchLaunch = launchAndRecord(batchRequest, batchSubject, command.password, {});
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch))
             outcome.error = *error;
     }
@@ -45,7 +127,9 @@ bool ExportRun::cmdGetFile_Click() {
     }
 
     ExportCommand command = DailyExportCommand(backup_.Settings);
-    ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath);
+    // "/A" is the one caller that sets AutoRun.
+    Trigger trigger = backup_.AutoRun == 0 ? Trigger::Button : Trigger::Unattended;
+    ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath, trigger);
     if (!outcome.error)
         return true;
     ShowErrorReport(box_, backup_.AppTitle, *outcome.error, kGetFileReport);

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "core/export_command.h"
+#include "core/launch_follower.h"
+#include "core/launch_journal.h"
 #include "core/modBackup.h"
+#include "platform/journal.h"
 #include "platform/launcher.h"
 #include "platform/message_box.h"
 
@@ -13,21 +16,38 @@ namespace tarnwick {
 // Starts an export and then the user's batch file, for the Run button and the
 // scheduler alike. The export holds its dump file exclusively while it runs, so a
 // second export never writes into a dump file that a running one is still writing.
+// Every launch, started, refused or failed, leaves a line in the journal.
 class ExportStarter {
 public:
-    explicit ExportStarter(Launcher& launcher) : launcher_(launcher) {}
+    // With a follower, the processes stay our children and each one's end is
+    // reported; without one (the unattended run, which ends at once) they are
+    // handed to the system.
+    ExportStarter(Launcher& launcher, Journal& journal, LaunchFollower* follower = nullptr)
+        : launcher_(launcher), journal_(journal), follower_(follower) {}
 
     struct Outcome {
         bool exportStarted = false;
         std::optional<ErrorInfo> error; // set when the export or the batch file failed
     };
 
-    // The launch is made even for an empty command line, so that it fails and is reported.
-    Outcome start(const ExportCommand& command, const std::string& batFilePath);
+    // The launch is made even for an empty command line, so that it fails and is
+    // reported. Nothing is launched when the command line or the batch file's path
+    // holds a line break or a NUL.
+    Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger);
 
 private:
+    // Launches one program and writes its line; the password is kept out of the line.
+    LaunchResult launchAndRecord(LaunchRequest request, LaunchSubject subject, const std::string& password,
+                                 const std::string& logFile);
+
     Launcher& launcher_;
+    Journal& journal_;
+    LaunchFollower* follower_;
 };
+
+// A file named relative to the working folder, which the export utility writes
+// its log into, as an absolute path.
+std::string InWorkingFolder(const std::string& file);
 
 // The Run button's export: asks first unless the unattended run is under way.
 class ExportRun {

@@ -16,6 +16,9 @@ public:
     virtual std::string abbreviatedWeekday(const LocalDateTime& date) = 0;
     // The locale's long date form.
     virtual std::string longDate(const LocalDateTime& date) = 0;
+    // What stands between hours, minutes and seconds: ":" in most locales, "." in
+    // Finnish or Danish.
+    virtual std::string timeSeparator() = 0;
 };
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -15,12 +16,22 @@ ErrorInfo SystemError(int number) {
     return error;
 }
 
+namespace {
+
+constexpr std::string_view kFileInUse = "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: ";
+
+} // namespace
+
 ErrorInfo FileInUseError(const std::string& file) {
     ErrorInfo error;
     error.number = EBUSY;
     error.source = "Tarnwick";
-    error.description = "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " + file;
+    error.description = std::string(kFileInUse) + file;
     return error;
+}
+
+bool IsFileInUse(const ErrorInfo& error) {
+    return error.number == EBUSY && error.source == "Tarnwick" && error.description.starts_with(kFileInUse);
 }
 
 } // namespace tarnwick

@@ -11,8 +11,15 @@ enum class WindowStyle { Normal, MinimizedFocus };
 
 using ProcessId = long;
 
-// A launch gives the new process's id or the reason it could not be started.
-using LaunchResult = std::variant<ProcessId, ErrorInfo>;
+// A started process: its id, and the program file that runs in it as the search
+// found it (what the journal names).
+struct Launched {
+    ProcessId pid = 0;
+    std::string program;
+};
+
+// A launch gives the new process or the reason it could not be started.
+using LaunchResult = std::variant<Launched, ErrorInfo>;
 
 struct LaunchRequest {
     std::string commandLine;

@@ -328,8 +328,9 @@ std::string ExclusiveLockFileFor(const std::string& file) {
 // The style has nothing to act on: no terminal window is opened for any program.
 LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
     const std::string& commandLine = request.commandLine;
-    // A NUL would cut the program's arguments short without anyone noticing.
-    if (commandLine.find('\0') != std::string::npos)
+    // The system takes C strings: a NUL would silently cut the line short, and
+    // no argument or file name of ours is meant to span lines.
+    if (commandLine.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
         return SystemError(EINVAL);
     std::vector<std::string> words;
     std::string program;
@@ -407,7 +408,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
             }
             return SystemError(childError);
         }
-        return ProcessId(child);
+        return Launched{ProcessId(child), program};
     }
 
     pid_t intermediate = fork();
@@ -437,7 +438,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
     if (pidBytes != ssize_t(sizeof child))
         return SystemError(ECHILD);
 
-    return ProcessId(child);
+    return Launched{ProcessId(child), program};
 }
 
 } // namespace tarnwick

@@ -1,5 +1,8 @@
 #include "platform/posix_volumes.h"
 
+#include <QFile>
+#include <QStorageInfo>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,34 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
-#include <utility>
 
 namespace tarnwick {
 namespace {
-
-bool isOctal(char c) {
-    return c >= '0' && c <= '7';
-}
-
-// The table writes blanks, tabs, newlines and backslashes in names as \ooo.
-std::string unescapeMountField(const std::string& field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
-            isOctal(field[i + 3])) {
-            int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
-            out += static_cast<char>(value & 0xFF);
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
 
 // Unknown entry types (some file systems report none) and symbolic links are
 // asked about the object they name.
@@ -50,25 +29,17 @@ bool isFolderEntry(int dirFd, const dirent& entry) {
 
 } // namespace
 
-PosixVolumes::PosixVolumes(std::string mountTable) : mountTable_(std::move(mountTable)) {}
-
 std::vector<std::string> PosixVolumes::mountPoints() {
-    std::ifstream table(mountTable_);
-    if (!table)
-        return {"/"};
     std::vector<std::string> points;
     std::set<std::string> seen;
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string device;
-        std::string point;
-        if (!(fields >> device >> point))
-            continue;
-        point = unescapeMountField(point);
-        if (seen.insert(point).second)
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        // Back to the bytes the file system knows the path by.
+        std::string point = QFile::encodeName(volume.rootPath()).toStdString();
+        if (!point.empty() && seen.insert(point).second)
             points.push_back(point);
     }
+    if (!seen.contains("/"))
+        points.insert(points.begin(), "/");
     return points;
 }
 

@@ -7,23 +7,20 @@
 
 namespace tarnwick {
 
-// Mount points from the kernel's mount table, folders through opendir/readdir.
+// Mount points as Qt's storage information lists them, folders through
+// opendir/readdir.
 class PosixVolumes : public Volumes {
 public:
-    // The table is read afresh on every call, so media mounted while the program
-    // runs show up the next time the folder chooser opens.
-    explicit PosixVolumes(std::string mountTable = "/proc/self/mounts");
-
-    // In the table's order, each mount point once. A table that cannot be read
-    // gives just the root, which every path lies under.
+    // The file systems a person would call drives, as file managers list them:
+    // Qt leaves out /proc, /sys, /dev and the other pseudo file systems. In the
+    // mount table's order, each mount point once, the root always among them,
+    // since every path lies under it. Asked afresh on every call, so media
+    // mounted while the program runs show up the next time the chooser opens.
     std::vector<std::string> mountPoints() override;
     // Subfolders, symbolic links to folders included, sorted byte by byte.
     Listing listFolders(const std::string& folder) override;
     // The root when the working folder has been removed or cannot be named.
     std::string currentFolder() override;
-
-private:
-    std::string mountTable_;
 };
 
 } // namespace tarnwick

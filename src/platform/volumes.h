@@ -15,7 +15,8 @@ class Volumes {
 public:
     virtual ~Volumes() = default;
 
-    // Every mounted file system's mount point, also those that cannot be read now.
+    // The mount point of every real file system (not /proc, /sys and the like),
+    // also of those that cannot be read now.
     virtual std::vector<std::string> mountPoints() = 0;
 
     // The names of a folder's subfolders, sorted; or why the folder cannot be read.

@@ -7,9 +7,14 @@ namespace tarnwick {
 std::string ClockText(Clock& clock, DateFormat& dates) {
     LocalDateTime date = clock.now();
     LocalDateTime time = clock.now();
-    char hms[16];
-    std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", time.hour, time.minute, time.second);
-    return dates.longDate(date) + "  " + hms;
+    const std::string separator = dates.timeSeparator();
+    auto twoDigits = [](int value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d", value);
+        return std::string(text);
+    };
+    return dates.longDate(date) + "  " + twoDigits(time.hour) + separator + twoDigits(time.minute) + separator +
+           twoDigits(time.second);
 }
 
 } // namespace tarnwick

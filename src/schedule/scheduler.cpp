@@ -28,7 +28,8 @@ void Scheduler::Timer1_Timer(const std::string& hour, const std::string& minute,
     if (mode == ScheduleMode::Week)
         command = WeekExportCommand(backup_.Settings, dates_.abbreviatedWeekday(clock_.now()));
 
-    ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath);
+    Trigger trigger = mode == ScheduleMode::Week ? Trigger::WeekRotation : Trigger::Daily;
+    ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath, trigger);
     // Once the export runs, this minute is done even if the batch file failed:
     // a retry would start a second export writing the same files.
     if (outcome.exportStarted)

@@ -25,9 +25,10 @@ bool IsExponentMarker(char c) {
     return c == 'E' || c == 'e' || c == 'D' || c == 'd';
 }
 
-// The lenient reading ignores these wherever they stand.
+// The lenient reading ignores these wherever they stand. A carriage return is
+// not one of them: it ends the number like any other character.
 bool IsSkippedBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\n';
 }
 
 // How far the scan got: `length` characters form the number, `hasDigits` tells a

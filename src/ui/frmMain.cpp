@@ -19,6 +19,7 @@
 #include "schedule/time_entry.h"
 #include "ui/artwork.h"
 #include "ui/layout.h"
+#include "ui/option_button.h"
 #include "ui/up_down.h"
 
 namespace tarnwick {
@@ -38,7 +39,9 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tarnwick"));
     setWindowIcon(ApplicationIcon());
-    // A fixed client area: no maximise button, and nothing to move on resizing.
+    // A sizable frame without a maximise button. Resizing moves no control: they
+    // keep their places in the client area, only the status bar follows the
+    // bottom edge, docked there at full width by the main window's layout.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -48,9 +51,9 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
     setCentralWidget(client);
     client->setFont(WindowFont());
     buildControls(client);
-    FixClientArea(client, 6945, 4605);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    layout()->activate();
+    setStatusBar(statusBar1_);
+    // The client area below the menu bar, status bar included, at first show.
+    resize(Twips(6945, this), menuBar()->sizeHint().height() + Twips(4605, this));
 
     timer1_ = Named(new QTimer(this), "Timer1");
     timer1_->setInterval(30000);
@@ -88,9 +91,9 @@ void frmMain::buildMenus() {
 
 void frmMain::buildControls(QWidget* client) {
     fraOption_ = Place(new QGroupBox(QStringLiteral("BackUp Option"), client), "fraOption", {240, 120, 6435, 1875});
-    optNow_ = Place(new QRadioButton(QStringLiteral("即実行"), fraOption_), "optNow", {600, 420, 1695, 255});
-    optEveyDay_ = Place(new QRadioButton(QStringLiteral("毎日実行（同一ﾌｧｲﾙ名で保存）"), fraOption_), "optEveyDay", {600, 840, 4455, 255});
-    optWeek_ = Place(new QRadioButton(QStringLiteral("毎日実行（１週間分保存）"), fraOption_), "optWeek", {600, 1260, 4335, 315});
+    optNow_ = Place(new OptionButton(QStringLiteral("即実行"), fraOption_), "optNow", {600, 420, 1695, 255});
+    optEveyDay_ = Place(new OptionButton(QStringLiteral("毎日実行（同一ﾌｧｲﾙ名で保存）"), fraOption_), "optEveyDay", {600, 840, 4455, 255});
+    optWeek_ = Place(new OptionButton(QStringLiteral("毎日実行（１週間分保存）"), fraOption_), "optWeek", {600, 1260, 4335, 315});
     optWeek_->setChecked(true);
     picture1_ = Place(new QLabel(fraOption_), "Picture1", {5340, 390, 945, 1275});
     picture1_->setPixmap(MainPicture());
@@ -119,10 +122,16 @@ void frmMain::buildControls(QWidget* client) {
     for (QPushButton* button : {cmdGetFile_, cmdAction_, cmdClose_})
         button->setAutoDefault(false);
 
-    statusBar1_ = Place(new QStatusBar(client), "StatusBar1", {0, 4290, 6945, 315});
+    // Docked by the window (see the constructor): 315 twips high, full width.
+    statusBar1_ = Named(new QStatusBar(this), "StatusBar1");
     statusBar1_->setSizeGripEnabled(false);
+    statusBar1_->setFixedHeight(Twips(315, statusBar1_));
     statusLabel_ = new QLabel(statusBar1_);
     statusLabel_->setObjectName(QStringLiteral("StatusBar1Text"));
+    statusLabel_->setFont(DialogFont());
+    // Set in from the window's edge, where status bars show their text.
+    statusLabel_->setIndent(Twips(60, statusLabel_));
+    statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusBar1_->addWidget(statusLabel_, 1);
 
     // Keyboard order of the controls that take the focus.
@@ -192,10 +201,13 @@ void frmMain::applyMode(ScheduleMode mode) {
     for (QWidget* widget : std::initializer_list<QWidget*>{fraGetTime_, lblGetTime_[0], lblGetTime_[1], txtHH_,
                                                             txtMM_, upDown1_, upDown2_})
         widget->setEnabled(properties.timeEntryEnabled);
-    if (properties.timerEnabled)
-        timer1_->start();
-    else
+    // A running timer keeps its beat: starting it again would put the next
+    // check off by up to a whole interval at every switch between the daily
+    // and the weekly mode.
+    if (!properties.timerEnabled)
         timer1_->stop();
+    else if (!timer1_->isActive())
+        timer1_->start();
     QRadioButton* options[] = {optNow_, optEveyDay_, optWeek_};
     for (int i = 0; i < 3; ++i) {
         QFont font = options[i]->font();
@@ -273,6 +285,17 @@ void frmMain::closeEvent(QCloseEvent* event) {
 void frmMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     Form_Resize();
+}
+
+void frmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Maximising is not offered, but some window managers (openbox) keep every
+    // title-bar button whatever the window asks for: the window goes back to its
+    // size, once the state change has run its course.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); }, Qt::QueuedConnection);
+    }
 }
 
 void frmMain::showEvent(QShowEvent* event) {

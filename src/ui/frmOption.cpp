@@ -1,6 +1,7 @@
 #include "ui/frmOption.h"
 
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -30,6 +31,39 @@ std::string trimmed(const QString& text) {
 
 } // namespace
 
+// The version box: any text may be typed, and its drop-down list marks the entry
+// that the text names exactly, or none while the text names none.
+class VersionBox : public QComboBox {
+public:
+    explicit VersionBox(QWidget* parent) : QComboBox(parent) {
+        setEditable(true);
+        setInsertPolicy(QComboBox::NoInsert);
+        // Completing a typed "0" to the first entry would turn an invalid version
+        // into another release; what is typed stays as typed.
+        setCompleter(nullptr);
+        connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {
+            int entry = findText(text);
+            if (entry >= 0 && entry != currentIndex())
+                setCurrentIndex(entry); // the same text: the box is left as it is
+        });
+    }
+
+    // Shows a text, which need not be an entry.
+    void showText(const QString& text) {
+        // No entry is current until the text names one.
+        setCurrentIndex(-1);
+        setEditText(text);
+    }
+
+    void showPopup() override {
+        QComboBox::showPopup();
+        if (findText(currentText()) < 0) {
+            view()->selectionModel()->clear();
+            view()->setCurrentIndex(QModelIndex());
+        }
+    }
+};
+
 frmOption::frmOption(DialogServices services, QWidget* parent) : QDialog(parent), services_(services) {
     SetUpDialog(this, "frmOption", QStringLiteral("ｵﾌﾟｼｮﾝ"), 9780, 5385);
     setFont(WindowFont());
@@ -42,9 +76,7 @@ frmOption::frmOption(DialogServices services, QWidget* parent) : QDialog(parent)
     txtDBName_ = Place(new QLineEdit(fraDBInfo_), "txtDBName", {1680, 1320, 5775, 375});
     Place(new QLabel(fraDBInfo_), "lblRei", {7620, 1380, 1485, 255}, 2);
     rightLabel("Oracle Ver：", fraDBInfo_, "lblDBVer", {240, 1860, 1335, 255});
-    cmbVersion_ = Place(new QComboBox(fraDBInfo_), "cmbVersion", {1680, 1800, 5775, 360});
-    cmbVersion_->setEditable(true);
-    cmbVersion_->setInsertPolicy(QComboBox::NoInsert);
+    cmbVersion_ = Place(new VersionBox(fraDBInfo_), "cmbVersion", {1680, 1800, 5775, 360});
     for (std::string_view entry : kVersionEntries)
         cmbVersion_->addItem(QString::fromUtf8(entry.data(), static_cast<int>(entry.size())));
     auto* picture = Place(new QLabel(fraDBInfo_), "Picture1", {7650, 600, 1755, 1425});
@@ -98,7 +130,7 @@ void frmOption::Form_Load() {
     txtDBName_->setText(q(settings.DatabaseName));
     txtBKPath_->setText(q(settings.FilePath));
     txtBatPath_->setText(q(settings.BatFilePath));
-    cmbVersion_->setEditText(q(settings.OracleVer));
+    cmbVersion_->showText(q(settings.OracleVer));
 }
 
 void frmOption::txtDBConnect_GotFocus(int index) {

@@ -12,6 +12,8 @@ class QPushButton;
 
 namespace tarnwick {
 
+class VersionBox;
+
 // The connection and backup settings. There is no OK / Cancel pair: every way of
 // closing checks the required fields and, when they are filled, copies all of
 // them into Settings. The store itself is written only when the main window closes.
@@ -46,7 +48,7 @@ private:
     QGroupBox* fraDBInfo_;
     QLineEdit* txtDBConnect_[2];
     QLineEdit* txtDBName_;
-    QComboBox* cmbVersion_;
+    VersionBox* cmbVersion_;
     QGroupBox* frmBKPath_;
     QLineEdit* txtBKPath_;
     QPushButton* cmdSansyo_;

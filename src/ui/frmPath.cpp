@@ -53,6 +53,17 @@ bool liesOn(const std::string& folder, const std::string& mountPoint) {
     return folder.size() == mountPoint.size() || mountPoint.back() == '/' || folder[mountPoint.size()] == '/';
 }
 
+// The folder list: the open folder's ancestors, the folder and its subfolders,
+// each level indented. A double-click or Enter opens an entry; there is nothing
+// to fold or unfold, so no arrows are drawn in front of the entries.
+class FolderList : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+};
+
 // The folder last opened on each drive, kept for the whole run of the program
 // so that the chooser returns there when the drive is chosen again.
 std::map<std::string, std::string>& openedFolders() {
@@ -85,7 +96,7 @@ frmPath::frmPath(DialogServices services, QLineEdit* folderBox, QWidget* parent)
 
 void frmPath::buildControls() {
     // Created in keyboard order, so the focus chain needs no reordering.
-    Dir1_ = Place(new QTreeWidget(this), "Dir1", {180, 420, 7035, 2250});
+    Dir1_ = Place(new FolderList(this), "Dir1", {180, 420, 7035, 2250});
     Dir1_->setHeaderHidden(true);
     Dir1_->setColumnCount(1);
     Dir1_->setRootIsDecorated(false);

@@ -1,7 +1,5 @@
 #include "ui/frmVersion.h"
 
-#include <QApplication>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -32,24 +30,6 @@ const LabelRow kPlainLabels[] = {
     {"Label2", 8, "実行したいﾊﾞｯﾁﾌｧｲﾙ：ＤＯＳ用ＢＡＴファイルを指定する（任意）", {180, 3360, 5055, 195}},
 };
 
-// The platform's dialog font, at the largest size up to 9 pt at which every
-// plain label's text fits its one line: desktop fonts are often larger, and a
-// label clipped mid-line would hide part of the description.
-QFont plainLabelFont(const std::vector<QLabel*>& labels) {
-    QFont font = QApplication::font("QDialog");
-    for (double size = 9.0;; size -= 0.5) {
-        font.setPointSizeF(size);
-        QFontMetrics metrics(font);
-        bool fits = true;
-        for (const QLabel* label : labels) {
-            if (metrics.horizontalAdvance(label->text()) > label->width() || metrics.height() > label->height())
-                fits = false;
-        }
-        if (fits || size <= 6.0)
-            return font;
-    }
-}
-
 } // namespace
 
 frmVersion::frmVersion(QWidget* parent) : QDialog(parent) {
@@ -60,13 +40,10 @@ frmVersion::frmVersion(QWidget* parent) : QDialog(parent) {
     for (const LabelRow& row : kTitleLabels)
         addLabel(row)->setFont(title);
 
-    // The other labels have no font of their own: the platform's dialog font.
-    std::vector<QLabel*> plain;
+    // The labels without a font of their own.
+    const QFont plain = DialogFont();
     for (const LabelRow& row : kPlainLabels)
-        plain.push_back(addLabel(row));
-    QFont font = plainLabelFont(plain);
-    for (QLabel* label : plain)
-        label->setFont(font);
+        addLabel(row)->setFont(plain);
 
     picture1_ = Place(new QLabel(this), "Picture1", {5340, 930, 1575, 2655});
     picture1_->setPixmap(AboutPicture());

@@ -54,4 +54,10 @@ QFont WindowFont() {
     return font;
 }
 
+QFont DialogFont() {
+    QFont font = WindowFont();
+    font.setPointSize(9);
+    return font;
+}
+
 } // namespace tarnwick

@@ -52,4 +52,10 @@ void SetUpDialog(QWidget* dialog, const char* name, const QString& caption, int 
 // Japanese proportional Gothic with the same metrics stands in.
 QFont WindowFont();
 
+// The dialog font of a Japanese desktop, for texts the layout gives no font of
+// their own: the same proportional Gothic at 9 point. The desktop's own dialog
+// font here is often monospaced or larger, and would clip the 13-pixel-high
+// lines it was drawn for, or have to shrink until "7.3" reads as "7,3".
+QFont DialogFont();
+
 } // namespace tarnwick

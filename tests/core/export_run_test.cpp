@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/export_run.h"
+#include "support/fake_journal.h"
 #include "support/fake_launcher.h"
 #include "support/configured_backup.h"
 
@@ -14,7 +15,8 @@ const std::string kQuestion = "ﾊﾞｯｸｱｯﾌﾟを実行します。\r\n
 class RunButton : public testing::Test, protected ConfiguredBackup {
 protected:
     FakeLauncher launcher;
-    ExportStarter starter{launcher};
+    FakeJournal journal;
+    ExportStarter starter{launcher, journal};
     ExportRun run{backup, box, starter};
 };
 
@@ -127,6 +129,45 @@ TEST_F(RunButton, ExportStillWritingTheSameDumpIsNotStartedTwice) {
         EXPECT_TRUE(launcher.launches[batch].exclusiveFile.empty()) << "a batch file holds no dump";
     }
     EXPECT_FALSE(launcher.launches[0].wholeLineMayNameAFile) << "an export line is never a file name";
+}
+
+TEST_F(RunButton, LineBreakOrNulInASettingStartsNothing) {
+    using namespace std::string_literals;
+    const std::string exportLine = "ｴﾗｰ番号  22\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
+                                   "エクスポートのコマンドラインに改行またはNUL文字が含まれているため、起動しませんでした。"
+                                   "設定ファイルの値を確認してください。";
+    const std::string batchPath = "ｴﾗｰ番号  22\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
+                                  "バッチファイルのパスに改行またはNUL文字が含まれているため、起動しませんでした。"
+                                  "設定ファイルの値を確認してください。";
+    struct Case {
+        std::string SettingsRecord::*field;
+        int connect; // the Connect entry to change when `field` is null
+        std::string value;
+        const std::string& report;
+    };
+    const Case cases[] = {
+        {nullptr, 1, "ti\0ger"s, exportLine},
+        {nullptr, 0, "scott\r", exportLine},
+        {&SettingsRecord::DatabaseName, -1, "orcl\nEXP80 other", exportLine},
+        {&SettingsRecord::FilePath, -1, "/backup\n", exportLine},
+        {&SettingsRecord::BatFilePath, -1, "/opt/after.sh\nrm -rf /", batchPath},
+        {&SettingsRecord::BatFilePath, -1, "/opt/after.sh\0"s, batchPath},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        ConfiguredBackup fresh;
+        fresh.backup.AutoRun = 1;
+        fresh.backup.Settings.BatFilePath = "/opt/after.sh";
+        (c.field ? fresh.backup.Settings.*(c.field) : fresh.backup.Settings.Connect[c.connect]) = c.value;
+        FakeLauncher freshLauncher;
+        FakeJournal freshJournal;
+        ExportStarter freshStarter{freshLauncher, freshJournal};
+        ExportRun freshRun{fresh.backup, fresh.box, freshStarter};
+
+        EXPECT_FALSE(freshRun.cmdGetFile_Click());
+        EXPECT_TRUE(freshLauncher.launches.empty()) << "neither the export nor the batch file may start";
+        EXPECT_EQ(fresh.box.texts(), std::vector<std::string>{c.report});
+    }
 }
 
 } // namespace

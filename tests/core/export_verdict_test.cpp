@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,12 +66,7 @@ const Case kCases[] = {
     {"empty", "", Kind::None, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Logs, VerdictTest, testing::ValuesIn(kCases), [](const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Logs, VerdictTest, testing::ValuesIn(kCases), CaseName());
 
 TEST(VerdictOfLogFile, AMissingLogOrALongOneIsHandled) {
     EXPECT_EQ(VerdictOfLogFile("/nonexistent/Exp80_scott.log").kind, Kind::None);

@@ -2,6 +2,7 @@
 
 #include "core/startup.h"
 #include "core/unattended_window.h"
+#include "support/fake_journal.h"
 #include "support/fake_launcher.h"
 #include "support/fake_process.h"
 #include "support/fake_settings_store.h"
@@ -75,7 +76,8 @@ struct StartupRig {
     modBackup backup{store};
     ScriptedMessageBox box;
     FakeLauncher launcher;
-    ExportStarter starter{launcher};
+    FakeJournal journal;
+    ExportStarter starter{launcher, journal};
     ExportRun run{backup, box, starter};
     FakeProcess process;
 };
@@ -85,7 +87,7 @@ class StartupSituations : public testing::TestWithParam<Situation> {};
 TEST_P(StartupSituations, RunInOrder) {
     const Situation& s = GetParam();
     StartupRig rig(s.stored, s.arguments);
-    auto& [store, backup, box, launcher, starter, run, process] = rig;
+    auto& [store, backup, box, launcher, journal, starter, run, process] = rig;
     if (s.loadFails)
         store.failReadAt(4);
     process.otherInstance = s.otherInstance;

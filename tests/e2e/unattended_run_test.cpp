@@ -18,6 +18,7 @@
 #include <QThread>
 #include <cerrno>
 #include <vector>
+#include <functional>
 
 namespace {
 
@@ -162,10 +163,80 @@ TEST_F(UnattendedRun, FailuresAreWrittenToStandardErrorAndEndWithOne) {
 }
 
 TEST_F(UnattendedRun, UnreadableSettingsEndWithOne) {
-    QFile::remove(settingsFile());
-    QDir().mkpath(settingsFile());
-    EXPECT_EQ(run({"/A"}), 1);
-    EXPECT_EQ(errors, QStringLiteral("Tarnwick: レジストリ情報の取得に失敗しました。\n"));
+    const QString folder = path("config/Tarnwick");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"a folder where the file belongs", [&] { QDir().mkpath(settingsFile()); }},
+        {"a file where the folder belongs",
+         [&] {
+             QDir(folder).removeRecursively();
+             QFile blocker(folder);
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         }},
+        {"an unterminated quote", [&] { writeSettings("FilePath=" + path("backup").toUtf8() + "\nConnect1=\"tiger\n"); }},
+        {"a line that is no setting", [&] { writeSettings("FilePath=" + path("backup").toUtf8() + "\nConnect1 tiger\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        c.arrange();
+        EXPECT_EQ(run({"/A"}), 1);
+        // Where the folder is a file, the instance lock cannot be taken either, and says so first.
+        EXPECT_TRUE(errors.endsWith(QStringLiteral("\nTarnwick: レジストリ情報の取得に失敗しました。\n")) ||
+                    errors == QStringLiteral("Tarnwick: レジストリ情報の取得に失敗しました。\n"))
+            << errors.toStdString();
+        EXPECT_FALSE(errors.contains("Oracleﾊﾞｯｸｱｯﾌﾟ環境を設定します。")) << "no first run";
+        EXPECT_FALSE(QFile::exists(path("record")));
+    }
+}
+
+TEST_F(UnattendedRun, HandWrittenValuesReachTheExportAsWritten) {
+    // The old reader unfolded this into nested values until the stack ran out.
+    QByteArray nested = "@Variant(";
+    for (int i = 0; i < 100000; ++i)
+        nested += "\\0\\0\\0\\t\\0\\0\\0\\1";
+    nested += ")";
+    writeSettings("Connect0 = scott\nConnect1=ti;ger, \\0x\nDatabaseName=orcl\nFilePath=" + path("backup").toUtf8() +
+                  "\nGetTimeHH=" + nested + "\nGetTimeMM=" + nested + "\n");
+    EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
+    EXPECT_EQ(arguments(record("record")),
+              (QStringList{"scott/ti;ger,", "\\0x@orcl", "GRANTS=Y", "FILE=" + path("backup") + "/Exp80_scott.dmp",
+                           "LOG=Exp80_scott.log"}));
+}
+
+TEST_F(UnattendedRun, LineBreakOrNulInASettingStartsNothing) {
+    const QString refused = "Tarnwick: ｴﾗｰ番号  22\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
+                            "エクスポートのコマンドラインに改行またはNUL文字が含まれているため、起動しませんでした。"
+                            "設定ファイルの値を確認してください。\n";
+    const QByteArray passwords[] = {
+        QByteArray("Connect1=ti\0ger\n", 16), // a NUL once cut the password to "ti"
+        "Connect1=\"ti\nger\"\n",
+    };
+    for (const QByteArray& password : passwords) {
+        SCOPED_TRACE(password.toStdString());
+        writeSettings("FilePath=" + path("backup").toUtf8() + "\n" + password);
+        EXPECT_EQ(run({"/A"}), 1);
+        EXPECT_EQ(errors, refused);
+        EXPECT_FALSE(QFile::exists(path("record")));
+    }
+}
+
+TEST_F(UnattendedRun, RelativeXdgConfigHomeIsIgnored) {
+    QDir(temp.path()).mkpath("work/config/Tarnwick");
+    QDir(temp.path()).mkpath("home/.config/Tarnwick");
+    for (const QString& where : {QString("work/config"), QString("home/.config")}) {
+        QFile file(path(where + "/Tarnwick/Tarnwick.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Startup]\nConnect0=" + QFileInfo(where).path().toUtf8() + "\nFilePath=" + path("backup").toUtf8() +
+                   "\n");
+    }
+    EXPECT_EQ(run({"/A"}, {"XDG_CONFIG_HOME=config", "HOME=" + path("home")}), 0) << errors.toStdString();
+    EXPECT_EQ(arguments(record("record")).value(0), "home/bristle@ExampleDb");
 }
 
 // Holds the instance lock of a settings file as long as it lives? Asked the way

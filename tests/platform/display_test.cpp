@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
+
 #include <map>
 #include <set>
 #include <string>
@@ -48,46 +50,51 @@ TEST_P(ChooseDisplayTest, ReachesBeforeItTrusts) {
 
 const Case kCases[] = {
     {"nothing named", {}, Kind::None, ""},
-    {"stale X display after logout", {{{"DISPLAY", ":91"}}}, Kind::None, ""},
-    {"live X display", {{{"DISPLAY", ":0"}}, {":0"}}, Kind::Visible, "xcb"},
+    {"stale X display after logout", {.environment = {{"DISPLAY", ":91"}}}, Kind::None, ""},
+    {"live X display", {.environment = {{"DISPLAY", ":0"}}, .liveX11 = {":0"}}, Kind::Visible, "xcb"},
     {"Wayland name without a compositor, X behind it",
-     {{{"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"DISPLAY", ":0"}}, {":0"}},
+     {.environment = {{"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"DISPLAY", ":0"}},
+      .liveX11 = {":0"}},
      Kind::Visible, "xcb"},
     {"Wayland name without a compositor",
-     {{{"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}}, Kind::None, ""},
+     {.environment = {{"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}}, Kind::None, ""},
     {"live Wayland session",
-     {{{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"DISPLAY", ":0"}},
-      {":0"}, {"/run/user/1000/wayland-0"}},
+     {.environment = {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"DISPLAY", ":0"}},
+      .liveX11 = {":0"},
+      .liveWayland = {"/run/user/1000/wayland-0"}},
      Kind::Visible, "wayland"},
     {"live Wayland without Qt's plug-in falls back to X",
-     {{{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"DISPLAY", ":0"}},
-      {":0"}, {"/run/user/1000/wayland-0"}, false},
+     {.environment = {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"DISPLAY", ":0"}},
+      .liveX11 = {":0"},
+      .liveWayland = {"/run/user/1000/wayland-0"},
+      .waylandPlugin = false},
      Kind::Visible, "xcb"},
     {"Wayland session with the default socket",
-     {{{"XDG_SESSION_TYPE", "wayland"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}, {}, {"/run/user/1000/wayland-0"}},
+     {.environment = {{"XDG_SESSION_TYPE", "wayland"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}},
+      .liveWayland = {"/run/user/1000/wayland-0"}},
      Kind::Visible, "wayland"},
     {"Wayland socket named by an absolute path",
-     {{{"WAYLAND_DISPLAY", "/tmp/w.sock"}}, {}, {"/tmp/w.sock"}}, Kind::Visible, "wayland"},
-    {"offscreen shows nothing to a person", {{{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", ":0"}}, {":0"}},
-     Kind::Invisible, "offscreen"},
-    {"minimal shows nothing to a person", {{{"QT_QPA_PLATFORM", "minimal"}}}, Kind::Invisible, "minimal"},
-    {"forced X platform with a stale display", {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":91"}}}, Kind::None, ""},
+     {.environment = {{"WAYLAND_DISPLAY", "/tmp/w.sock"}}, .liveWayland = {"/tmp/w.sock"}}, Kind::Visible, "wayland"},
+    {"offscreen shows nothing to a person",
+     {.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", ":0"}}, .liveX11 = {":0"}}, Kind::Invisible,
+     "offscreen"},
+    {"minimal shows nothing to a person", {.environment = {{"QT_QPA_PLATFORM", "minimal"}}}, Kind::Invisible,
+     "minimal"},
+    {"forced X platform with a stale display", {.environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":91"}}},
+     Kind::None, ""},
     {"fallback list: first reachable wins",
-     {{{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":0"}}, {":0"}}, Kind::Visible, "xcb"},
+     {.environment = {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":0"}}, .liveX11 = {":0"}}, Kind::Visible,
+     "xcb"},
     {"fallback list ending offscreen",
-     {{{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", ":91"}}}, Kind::Invisible, "offscreen"},
-    {"plug-in arguments are kept", {{{"QT_QPA_PLATFORM", "xcb:nograb"}, {"DISPLAY", ":0"}}, {":0"}},
-     Kind::Visible, "xcb:nograb"},
-    {"a screen of its own is left to Qt", {{{"QT_QPA_PLATFORM", "linuxfb"}}}, Kind::Visible, "linuxfb"},
+     {.environment = {{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", ":91"}}}, Kind::Invisible, "offscreen"},
+    {"plug-in arguments are kept",
+     {.environment = {{"QT_QPA_PLATFORM", "xcb:nograb"}, {"DISPLAY", ":0"}}, .liveX11 = {":0"}}, Kind::Visible,
+     "xcb:nograb"},
+    {"a screen of its own is left to Qt", {.environment = {{"QT_QPA_PLATFORM", "linuxfb"}}}, Kind::Visible,
+     "linuxfb"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Machines, ChooseDisplayTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Machines, ChooseDisplayTest, testing::ValuesIn(kCases), CaseName());
 
 } // namespace
 } // namespace tarnwick

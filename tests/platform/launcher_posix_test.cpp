@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+#include "support/child_processes.h"
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
@@ -34,27 +36,6 @@ namespace {
 
 const fs::path kFixtures = TARNWICK_FIXTURES;
 constexpr auto kDeadline = 10s;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class ScopedCwd {
 public:
@@ -136,7 +117,7 @@ std::optional<Record> waitForRecord(const fs::path& file) {
 std::string describe(const LaunchResult& result) {
     if (const auto* error = std::get_if<ErrorInfo>(&result))
         return "launch failed: " + std::to_string(error->number) + " " + error->description;
-    return "started pid " + std::to_string(std::get<ProcessId>(result));
+    return "started pid " + std::to_string(std::get<Launched>(result).pid);
 }
 
 std::string quoted(const fs::path& path) {
@@ -151,24 +132,6 @@ void writeScript(const fs::path& file, const std::string& text, fs::perms perms)
 // A batch file as users write them: it hands over to the recording stand-in.
 std::string batchText(bool shebang) {
     return std::string(shebang ? "#!/bin/sh\n" : "") + "exec " + quoted(kFixtures / "record-args") + " \"$@\"\n";
-}
-
-// Processes whose parent we are, each with its state letter.
-std::vector<std::pair<long, char>> childrenOfUs() {
-    std::vector<std::pair<long, char>> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(in, line) || line.rfind(')') == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(line.rfind(')') + 1));
-        char state = 0;
-        long ppid = 0;
-        fields >> state >> ppid;
-        if (ppid == getpid())
-            children.emplace_back(std::stol(line), state);
-    }
-    return children;
 }
 
 class PosixLauncherTest : public ::testing::Test {
@@ -189,8 +152,8 @@ protected:
         request.wholeLineMayNameAFile = batchFile;
         request.exclusiveFile = exclusiveFile;
         LaunchResult result = launcher_.launch(request);
-        if (const auto* pid = std::get_if<ProcessId>(&result))
-            started_.push_back(*pid);
+        if (const auto* launched = std::get_if<Launched>(&result))
+            started_.push_back(launched->pid);
         return result;
     }
 
@@ -216,7 +179,7 @@ TEST_F(PosixLauncherTest, PassesTheWordsOfTheLineAsArguments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rest);
         LaunchResult result = launch(quoted(kFixtures / "record-args") + c.rest);
-        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
         std::optional<Record> record = waitForRecord(record_);
         ASSERT_TRUE(record) << "the stand-in never recorded";
         EXPECT_EQ(record->argv0, (kFixtures / "record-args").string());
@@ -229,7 +192,7 @@ TEST_F(PosixLauncherTest, ShellCharactersReachTheProgramAndNoShellRunsThem) {
     LaunchResult result = launch(quoted(kFixtures / "record-args") +
                                  " $(touch made1) \"$(touch made2)\" ; touch made3 | touch made4 &"
                                  " `touch made5` > made6 'single quoted' $HOME");
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
     std::optional<Record> record = waitForRecord(record_);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->args,
@@ -273,8 +236,8 @@ TEST_F(PosixLauncherTest, ChildGetsNullInputOurDirectoryItsOwnSessionAndDefaultS
     dup2(savedStdin, STDIN_FILENO);
     close(savedStdin);
 
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
-    ProcessId pid = std::get<ProcessId>(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+    ProcessId pid = std::get<Launched>(result).pid;
     std::optional<Record> record = waitForRecord(record_);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->stdinText, "");
@@ -303,7 +266,7 @@ TEST_F(PosixLauncherTest, ChildInheritsNoDescriptorOfOurs) {
     close(lockPipe[0]);
     close(lockPipe[1]);
 
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
     std::optional<Record> record = waitForRecord(record_);
     ASSERT_TRUE(record);
     ASSERT_FALSE(record->fds.empty()) << "the stand-in could not list its descriptors";
@@ -378,7 +341,8 @@ TEST_F(PosixLauncherTest, RunsProgramsFoundOnPathIgnoringCase) {
         SCOPED_TRACE(c.path);
         ScopedEnv path("PATH", c.path);
         LaunchResult result = launch("EXP80 userid=system/manager full=y");
-        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+        EXPECT_EQ(std::get<Launched>(result).program, c.program.string()) << "the program the journal names";
         std::optional<Record> record = waitForRecord(record_);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->argv0, c.program.string());
@@ -413,7 +377,7 @@ TEST_F(PosixLauncherTest, StartsBatchFilesWithAndWithoutRunBit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         LaunchResult result = launch(c.line, true);
-        ASSERT_TRUE(std::holds_alternative<ProcessId>(result)) << describe(result);
+        ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
         std::optional<Record> record = waitForRecord(record_);
         ASSERT_TRUE(record) << "the batch file never ran";
         EXPECT_EQ(record->args, c.args);
@@ -440,6 +404,11 @@ TEST_F(PosixLauncherTest, FailuresGiveTheSystemErrorAndStartNothing) {
         {"bin/EXP80 a", ENOENT}, // a path is not searched ignoring case
         {(temp_.path() / "missing" / "exp80").string() + " a", ENOENT},
         {temp_.path().string() + " a", EACCES}, // a directory: refused by exec itself
+        // A NUL would end the C string early and start what comes before it.
+        {(kFixtures / "record-args").string() + std::string(1, '\0') + " a", EINVAL},
+        {quoted(kFixtures / "record-args") + std::string(" ti\0ger", 8), EINVAL},
+        {quoted(kFixtures / "record-args") + " one\ntwo", EINVAL},
+        {quoted(kFixtures / "record-args") + " one\r", EINVAL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("[" + c.line + "]");
@@ -453,7 +422,7 @@ TEST_F(PosixLauncherTest, FailuresGiveTheSystemErrorAndStartNothing) {
         EXPECT_EQ(error->helpContext, 0);
     }
     EXPECT_FALSE(fs::exists(record_));
-    EXPECT_TRUE(childrenOfUs().empty()) << "a failed launch left a process behind";
+    EXPECT_TRUE(ChildrenOfUs().empty()) << "a failed launch left a process behind";
 }
 
 // Whether a process (any process) holds the lock that guards `file`.
@@ -474,7 +443,7 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
     const std::string slowExport = quoted(kFixtures / "wait-then-record") + " " + quoted(go);
 
     LaunchResult first = launch(slowExport, false, dump);
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(first)) << describe(first);
+    ASSERT_TRUE(std::holds_alternative<Launched>(first)) << describe(first);
     EXPECT_TRUE(exclusiveFileHeld(dump)) << "another program must see the lock";
 
     const std::string spellings[] = {dump, backup.string() + "//Exp80_scott.dmp",
@@ -491,10 +460,10 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
     }
     // Another dump, and a batch file beside the export, are not held up.
     LaunchResult other = launch(quoted(kFixtures / "record-args"), false, (backup / "Exp80_scott_Sun.dmp").string());
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(other)) << describe(other);
+    ASSERT_TRUE(std::holds_alternative<Launched>(other)) << describe(other);
     ASSERT_TRUE(waitForRecord(record_));
     LaunchResult batch = launch(quoted(kFixtures / "record-args"), true);
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(batch)) << describe(batch);
+    ASSERT_TRUE(std::holds_alternative<Launched>(batch)) << describe(batch);
     std::optional<Record> batchRecord = waitForRecord(record_);
     ASSERT_TRUE(batchRecord);
     for (const auto& [fd, target] : batchRecord->fds)
@@ -507,9 +476,9 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
         std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(exclusiveFileHeld(dump)) << "the lock must end with the program";
     LaunchResult again = launch(quoted(kFixtures / "record-args"), false, dump);
-    EXPECT_TRUE(std::holds_alternative<ProcessId>(again)) << describe(again);
+    EXPECT_TRUE(std::holds_alternative<Launched>(again)) << describe(again);
     ASSERT_TRUE(waitForRecord(record_));
-    for (const auto& [child, state] : childrenOfUs())
+    for (const auto& [child, state] : ChildrenOfUs())
         ADD_FAILURE() << "process " << child << " in state " << state << " is still our child";
 }
 
@@ -522,7 +491,7 @@ TEST_F(PosixLauncherTest, AFailedStartLeavesItsExclusiveFileFree) {
     // A folder that cannot hold the lock cannot hold the dump: the export is
     // started and reports that in its own log.
     LaunchResult noFolder = launch(quoted(kFixtures / "record-args"), false, "/nonexistent-folder/x.dmp");
-    EXPECT_TRUE(std::holds_alternative<ProcessId>(noFolder)) << describe(noFolder);
+    EXPECT_TRUE(std::holds_alternative<Launched>(noFolder)) << describe(noFolder);
     EXPECT_TRUE(waitForRecord(record_));
 }
 
@@ -534,7 +503,7 @@ TEST_F(PosixLauncherTest, OnlyABatchFileMayBeNamedByTheWholeLine) {
     ASSERT_TRUE(std::holds_alternative<ErrorInfo>(exportLine)) << "a file named like the line ran instead";
     EXPECT_EQ(std::get<ErrorInfo>(exportLine).number, ENOENT);
     LaunchResult batchLine = launch("tarnwick-no-such-program a", true);
-    EXPECT_TRUE(std::holds_alternative<ProcessId>(batchLine)) << describe(batchLine);
+    EXPECT_TRUE(std::holds_alternative<Launched>(batchLine)) << describe(batchLine);
     EXPECT_TRUE(waitForRecord(record_));
 }
 
@@ -559,9 +528,11 @@ TEST(PosixLauncherSurvivalTest, ProgramOutlivesTheProcessThatStartedIt) {
         setpgid(0, 0);
         close(report[0]);
         PosixLauncher launcher;
-        LaunchResult result =
-            launcher.launch({quoted(kFixtures / "wait-then-record") + " " + quoted(go), WindowStyle::Normal});
-        long pid = std::holds_alternative<ProcessId>(result) ? std::get<ProcessId>(result) : -1;
+        LaunchRequest request;
+        request.commandLine = quoted(kFixtures / "wait-then-record") + " " + quoted(go);
+        request.style = WindowStyle::Normal;
+        LaunchResult result = launcher.launch(request);
+        long pid = std::holds_alternative<Launched>(result) ? std::get<Launched>(result).pid : -1;
         if (write(report[1], &pid, sizeof pid) != sizeof pid)
             _exit(1);
         for (;;)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,32 +90,25 @@ TEST(PosixVolumes, FolderThatCannotBeOpenedGivesTheSystemError) {
     }
 }
 
-TEST(PosixVolumes, MountPointsOfThisMachineIncludeTheRoot) {
-    PosixVolumes volumes;
-    std::vector<std::string> points = volumes.mountPoints();
+TEST(PosixVolumes, MountPointsAreTheRealFileSystemsOfThisMachine) {
+    std::vector<std::string> points = PosixVolumes().mountPoints();
     EXPECT_NE(std::find(points.begin(), points.end(), "/"), points.end());
-}
-
-TEST(PosixVolumes, MountTableNamesAreUnescapedKeptInOrderAndListedOnce) {
-    TempDir temp;
-    fs::path table = temp.path() / "mounts";
-    std::ofstream(table) << "/dev/sda1 / ext4 rw,relatime 0 0\n"
-                            "proc /proc proc rw,nosuid 0 0\n"
-                            "/dev/sdb1 /media/My\\040Disk vfat rw 0 0\n"
-                            "tmpfs /srv/tab\\011and\\134slash tmpfs rw 0 0\n"
-                            "/dev/sr0 /media/cdrom iso9660 ro 0 0\n"
-                            "/dev/sdc1 /media/My\\040Disk ext4 rw 0 0\n"
-                            "\n"
-                            "/dev/sda1 / ext4 rw,relatime 0 0\n";
-    PosixVolumes volumes(table.string());
-    EXPECT_EQ(volumes.mountPoints(), (std::vector<std::string>{"/", "/proc", "/media/My Disk", "/srv/tab\tand\\slash",
-                                                               "/media/cdrom"}));
-}
-
-TEST(PosixVolumes, UnreadableMountTableStillOffersTheRoot) {
-    TempDir temp;
-    PosixVolumes volumes((temp.path() / "no-such-table").string());
-    EXPECT_EQ(volumes.mountPoints(), std::vector<std::string>{"/"});
+    for (const std::string& point : points) {
+        SCOPED_TRACE(point);
+        EXPECT_EQ(std::count(points.begin(), points.end(), point), 1) << "listed once";
+        // Every Linux machine mounts these; none of them is a drive.
+        for (const char* pseudo : {"/proc", "/sys", "/dev"})
+            EXPECT_FALSE(point == pseudo || point.starts_with(std::string(pseudo) + "/"));
+    }
+    // What the kernel has mounted there is no drive either.
+    std::ifstream table("/proc/self/mounts");
+    std::string device, point, type;
+    while (table >> device >> point >> type) {
+        table.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        if (type == "proc" || type == "sysfs" || type == "cgroup2" || type == "devpts") {
+            EXPECT_EQ(std::find(points.begin(), points.end(), point), points.end()) << point << " " << type;
+        }
+    }
 }
 
 TEST(PosixVolumes, CurrentFolderIsTheWorkingFolder) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/launcher_posix.h"
+#include "support/child_processes.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -24,23 +25,6 @@ namespace tarnwick {
 namespace {
 
 const fs::path kFixtures = TARNWICK_FIXTURES;
-
-// Our children by state, from /proc: a zombie shows as 'Z'.
-std::map<long, char> childrenOfUs() {
-    std::map<long, char> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        char state = 0;
-        long ppid = 0;
-        std::istringstream(line.substr(line.rfind(')') + 2)) >> state >> ppid;
-        if (ppid == getpid())
-            children[std::stol(line)] = state;
-    }
-    return children;
-}
 
 TEST(QtChildWatcher, ReportsEachChildOnceInTheOrderTheyEndAndLeavesNoZombie) {
     TempDir temp;
@@ -59,11 +43,11 @@ TEST(QtChildWatcher, ReportsEachChildOnceInTheOrderTheyEndAndLeavesNoZombie) {
                               " " + child.how;
         request.staysOurChild = true;
         LaunchResult result = launcher.launch(request);
-        ASSERT_TRUE(std::holds_alternative<ProcessId>(result));
-        child.pid = std::get<ProcessId>(result);
+        ASSERT_TRUE(std::holds_alternative<Launched>(result));
+        child.pid = std::get<Launched>(result).pid;
         watcher.watch(child.pid, [&reported, name = child.name](const ChildEnd& end) { reported.emplace_back(name, end); });
     }
-    EXPECT_EQ(childrenOfUs().size(), 4u) << "they stay our children, to be watched";
+    EXPECT_EQ(ChildrenOfUs().size(), 4u) << "they stay our children, to be watched";
 
     // The event loop keeps turning while they run: a timer of ours keeps firing.
     int ticks = 0;
@@ -92,7 +76,7 @@ TEST(QtChildWatcher, ReportsEachChildOnceInTheOrderTheyEndAndLeavesNoZombie) {
     EXPECT_EQ(ends["c"], std::make_pair(false, 0));
     EXPECT_EQ(ends["d"], std::make_pair(true, int(SIGKILL)));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(childrenOfUs().empty()) << "a child was left unreaped";
+    EXPECT_TRUE(ChildrenOfUs().empty()) << "a child was left unreaped";
     EXPECT_EQ(watcher.watching(), 0u);
 }
 
@@ -103,10 +87,10 @@ TEST(QtChildWatcher, AChildThatEndedBeforeItWasWatchedIsStillReported) {
     request.commandLine = "/bin/sh -c \"exit 7\"";
     request.staysOurChild = true;
     LaunchResult result = launcher.launch(request);
-    ASSERT_TRUE(std::holds_alternative<ProcessId>(result));
-    ProcessId pid = std::get<ProcessId>(result);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result));
+    ProcessId pid = std::get<Launched>(result).pid;
     QDeadlineTimer zombie(10000);
-    while (childrenOfUs()[pid] != 'Z' && !zombie.hasExpired())
+    while (ChildrenOfUs()[pid] != 'Z' && !zombie.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
     std::vector<ChildEnd> ends;
@@ -116,7 +100,7 @@ TEST(QtChildWatcher, AChildThatEndedBeforeItWasWatchedIsStillReported) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].code, 7);
-    EXPECT_TRUE(childrenOfUs().empty());
+    EXPECT_TRUE(ChildrenOfUs().empty());
 }
 
 TEST(PosixLauncher, AProgramThatCannotStartLeavesNoChildBehind) {
@@ -130,7 +114,7 @@ TEST(PosixLauncher, AProgramThatCannotStartLeavesNoChildBehind) {
     result = PosixLauncher().launch(request);
     ASSERT_TRUE(std::holds_alternative<ErrorInfo>(result));
     EXPECT_EQ(std::get<ErrorInfo>(result).number, EACCES);
-    EXPECT_TRUE(childrenOfUs().empty());
+    EXPECT_TRUE(ChildrenOfUs().empty());
 }
 
 } // namespace

@@ -37,6 +37,24 @@ TEST(QtDateFormat, SevenDistinctStampsInEitherLocale) {
     }
 }
 
+TEST(QtDateFormat, TimeSeparatorOfTheLocale) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C", ":"},     {"ja_JP", ":"}, {"en_US", ":"}, {"de_DE", ":"}, {"ko_KR", ":"},
+        {"fi_FI", "."}, {"da_DK", "."},
+        // "HH 'h' mm": a word between hour and minute, so the usual sign stands in.
+        {"fr_CA", ":"},
+    };
+    for (const auto& [name, separator] : cases) {
+        QtDateFormat dates{QLocale(QString::fromLatin1(name))};
+        EXPECT_EQ(dates.timeSeparator(), separator) << name;
+    }
+    FakeClock clock;
+    clock.set(21, 0, 0);
+    QtDateFormat finnish{QLocale(QLocale::Finnish, QLocale::Finland)};
+    std::string text = ClockText(clock, finnish);
+    EXPECT_EQ(text.substr(text.size() - 10), "  21.00.00");
+}
+
 TEST(QtDateFormat, FollowsTheUsersLocale) {
     // Run once in C.UTF-8 and once more in ja_JP.UTF-8 (see tests/CMakeLists.txt).
     std::string lang = std::getenv("LANG") ? std::getenv("LANG") : "";

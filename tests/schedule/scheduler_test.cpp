@@ -5,6 +5,7 @@
 #include "schedule/clock_text.h"
 #include "schedule/scheduler.h"
 #include "support/fake_clock.h"
+#include "support/fake_journal.h"
 #include "support/fake_launcher.h"
 #include "support/configured_backup.h"
 
@@ -16,7 +17,8 @@ protected:
     void tick(ScheduleMode mode = ScheduleMode::Week) { scheduler.Timer1_Timer(hour, minute, mode); }
 
     FakeLauncher launcher;
-    ExportStarter starter{launcher};
+    FakeJournal journal;
+    ExportStarter starter{launcher, journal};
     FakeClock clock;
     FakeDateFormat dates;
     Scheduler scheduler{backup, box, starter, clock, dates};
@@ -126,6 +128,26 @@ TEST_F(SchedulerTest, WeekRotationGivesSevenNamesAndRepeatsAfterAWeek) {
     EXPECT_EQ(launcher.launches[7].commandLine, launcher.launches[0].commandLine);
 }
 
+TEST_F(SchedulerTest, JournalNamesTheScheduleThatStartedTheExport) {
+    backup.Settings.BatFilePath = "after.sh";
+    clock.set(2, 30);
+    tick(ScheduleMode::EveryDay);
+    launcher.finishAll();
+    clock.set(2, 31);
+    tick(ScheduleMode::Week);
+    clock.set(2, 30, 0, 13);
+    tick(ScheduleMode::Week);
+    EXPECT_EQ(journal.lines(),
+              (std::vector<std::string>{
+                  "export started: trigger=daily program=/opt/oracle/bin/EXP80 dump=/backup/Exp80_system.dmp pid=1000",
+                  "batch file started: trigger=daily program=/opt/oracle/bin/after.sh dump=/backup/Exp80_system.dmp pid=1001",
+                  "export started: trigger=week-rotation program=/opt/oracle/bin/EXP80 dump=/backup/Exp80_system_Sun.dmp "
+                  "pid=1002",
+                  "batch file started: trigger=week-rotation program=/opt/oracle/bin/after.sh "
+                  "dump=/backup/Exp80_system_Sun.dmp pid=1003",
+              }));
+}
+
 TEST_F(SchedulerTest, BadVersionReportsOncePerTickAndNeverLatches) {
     backup.Settings.OracleVer = "04. ORACLE9i";
     backup.Settings.BatFilePath = "after.sh";
@@ -181,6 +203,11 @@ TEST(ClockText, LongDateTwoBlanksAndTimeReadAfterTheDate) {
     clock.queue(At(23, 59, 59, 12));
     clock.queue(At(0, 0, 0, 13));
     EXPECT_EQ(ClockText(clock, dates), "2026-12-12  00:00:00");
+
+    // The locale's separator, between all three parts.
+    dates.separator = ".";
+    clock.set(9, 5, 7);
+    EXPECT_EQ(ClockText(clock, dates), "2026-12-12  09.05.07");
 }
 
 } // namespace

@@ -46,6 +46,8 @@ TEST(NormalizedTimeText, TidiesEveryKindOfEntry) {
         {" 0 9 ", "09"},
         {" - 5", "-05"},
         {"\t1\n2\r", "12"},
+        {"1\r2", "01"},
+        {"\r5", "00"},
         {"&H1F", "31"},
         {"&h1f", "31"},
         {"& H 1F", "31"},

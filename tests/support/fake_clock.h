@@ -25,11 +25,15 @@ private:
 
 LocalDateTime At(int hour, int minute, int second = 0, int day = 12);
 
-// Weekday names of the C locale and an ISO-like long date.
+// Weekday names of the C locale, an ISO-like long date and the time separator
+// a test sets.
 class FakeDateFormat : public DateFormat {
 public:
     std::string abbreviatedWeekday(const LocalDateTime& date) override;
     std::string longDate(const LocalDateTime& date) override;
+    std::string timeSeparator() override { return separator; }
+
+    std::string separator = ":";
 };
 
 } // namespace tarnwick

@@ -22,7 +22,11 @@ LaunchResult FakeLauncher::launch(const LaunchRequest& request) {
     }
     ProcessId pid = nextPid_++;
     running_[pid] = exclusive;
-    return pid;
+    // A line that is a path names a batch file, blanks and all; any other line's
+    // first word is "found" in the one search directory.
+    const std::string& line = request.commandLine;
+    std::string program = line.front() == '/' ? line : searchDirectory + "/" + line.substr(0, line.find(' '));
+    return Launched{pid, program};
 }
 
 void FakeLauncher::failAt(int n, ErrorInfo error) {

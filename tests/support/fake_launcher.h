@@ -24,6 +24,7 @@ public:
     std::vector<std::string> commandLines() const;
 
     std::vector<LaunchRequest> launches;
+    std::string searchDirectory = "/opt/oracle/bin";
 
 private:
     int failAt_ = 0, count_ = 0;

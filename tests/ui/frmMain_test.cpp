@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,12 +11,16 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <map>
 
 #include "support/fake_clock.h"
+#include "support/fake_journal.h"
 #include "support/fake_launcher.h"
 #include "support/fake_process.h"
 #include "support/configured_backup.h"
@@ -33,8 +40,25 @@ protected:
 
     // Position relative to the client area below the menu bar.
     QRect clientGeometry(QWidget* widget) {
-        QWidget* client = window.centralWidget();
-        return QRect(widget->mapTo(client, QPoint(0, 0)), widget->size());
+        QPoint clientOrigin = window.centralWidget()->pos();
+        return QRect(widget->mapTo(&window, QPoint(0, 0)) - clientOrigin, widget->size());
+    }
+
+    // Focus moves as a user's Tab (or Shift+Tab) moves it; the names it lands on.
+    std::vector<std::string> tabWalk(int steps, bool backwards = false) {
+        std::vector<std::string> names;
+        for (int i = 0; i < steps; ++i) {
+            QWidget* from = QApplication::focusWidget();
+            if (!from)
+                break;
+            if (backwards)
+                QTest::keyClick(from, Qt::Key_Backtab, Qt::ShiftModifier);
+            else
+                QTest::keyClick(from, Qt::Key_Tab);
+            QWidget* to = QApplication::focusWidget();
+            names.push_back(to ? to->objectName().toStdString() : "(none)");
+        }
+        return names;
     }
 
     void showAndFocus() {
@@ -44,7 +68,8 @@ protected:
     }
 
     FakeLauncher launcher;
-    ExportStarter starter{launcher};
+    FakeJournal journal;
+    ExportStarter starter{launcher, journal};
     FakeClock clock;
     FakeDateFormat dates;
     FakeProcess process;
@@ -60,6 +85,7 @@ struct ControlCase {
 
 TEST_F(MainWindow, LayoutAt96Dpi) {
     ASSERT_EQ(window.logicalDpiX(), 96) << "the expectations below are in 96 dpi pixels";
+    window.show();
     const ControlCase controls[] = {
         {"fraOption", -1, "BackUp Option", {16, 8, 429, 125}},
         {"optNow", -1, "即実行", {16 + 40, 8 + 28, 113, 17}},
@@ -99,13 +125,143 @@ TEST_F(MainWindow, LayoutAt96Dpi) {
         EXPECT_EQ(widget->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
         EXPECT_EQ(widget->font().pointSize(), 12);
     }
-    EXPECT_EQ(window.centralWidget()->size(), QSize(463, 307));
+    // The client area below the menu bar, status bar included.
+    EXPECT_EQ(window.size() - QSize(0, window.menuBar()->height()), QSize(463, 307));
+    EXPECT_EQ(window.centralWidget()->pos(), QPoint(0, window.menuBar()->height()));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarnwick"));
-    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "nothing to resize";
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_EQ(find<QLabel>("Picture1")->pixmap().size(), QSize(59, 81));
+}
+
+TEST_F(MainWindow, SizableFrameMovesNoControlAndKeepsTheStatusBarDocked) {
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint) << "maximising is not offered";
+    window.show();
+    const char* names[] = {"fraOption", "optNow", "optEveyDay", "optWeek", "Picture1", "fraGetTime", "txtHH",
+                           "UpDown1",   "txtMM",  "UpDown2",    "cmdGetFile", "cmdAction", "cmdClose"};
+    std::map<std::string, QRect> first;
+    for (const char* name : names)
+        first[name] = clientGeometry(find(name));
+    QStatusBar* bar = find<QStatusBar>("StatusBar1");
+
+    const QSize sizes[] = {{720, 520}, {300, 180}, {463, 400}, {900, 120}};
+    for (QSize size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        window.resize(size);
+        ASSERT_EQ(window.size(), size) << "the frame can be sized";
+        for (const char* name : names)
+            EXPECT_EQ(clientGeometry(find(name)), first[name]) << name;
+        EXPECT_EQ(bar->geometry(), QRect(0, size.height() - 21, size.width(), 21)) << "along the bottom, full width";
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_GE(find("StatusBar1Text")->width(), bar->width() - 4) << "the text has the whole width";
+    }
+}
+
+TEST_F(MainWindow, MaximisedByTheWindowManagerItReturnsToItsSize) {
+    showAndFocus();
+    window.resize(500, 360);
+    window.setWindowState(Qt::WindowMaximized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(window.windowState() & Qt::WindowMaximized); }));
+    EXPECT_EQ(window.size(), QSize(500, 360));
+}
+
+TEST_F(MainWindow, StatusBarTextIsSetInFromTheEdges) {
+    window.show();
+    clock.set(21, 0, 0);
+    window.Timer2_Timer();
+    QStatusBar* bar = find<QStatusBar>("StatusBar1");
+    QImage picture = bar->grab().toImage();
+    // Where the text's ink lies: darker than the bar's background.
+    int left = picture.width(), top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(bottom, 0) << "no text drawn";
+    EXPECT_GE(left, 4);
+    EXPECT_GE(top, 3);
+    EXPECT_GE(picture.height() - 1 - bottom, 3);
+}
+
+TEST_F(MainWindow, TabEntersTheOptionGroupAtTheSelectedButton) {
+    showAndFocus();
+    window.optWeek_Click(); // as start-up does
+    find("txtHH")->setFocus(Qt::MouseFocusReason);
+
+    // Weekly mode: the Run button is hidden, the spin buttons keep their stops.
+    const std::vector<std::string> weekly = {"txtMM",   "cmdAction", "cmdClose", "UpDown1",
+                                             "UpDown2", "optWeek",   "txtHH"};
+    EXPECT_EQ(tabWalk(7), weekly);
+    EXPECT_EQ(tabWalk(2, true), (std::vector<std::string>{"optWeek", "UpDown2"}));
+    find("txtHH")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(tabWalk(1, true), std::vector<std::string>{"optWeek"});
+
+    // The arrow keys move within the group and select as they go.
+    QTest::keyClick(find("optWeek"), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), find("optEveyDay"));
+    EXPECT_TRUE(find<QRadioButton>("optEveyDay")->isChecked());
+    EXPECT_EQ(tabWalk(7), (std::vector<std::string>{"txtHH", "txtMM", "cmdAction", "cmdClose", "UpDown1", "UpDown2",
+                                                    "optEveyDay"}));
+
+    // Immediate mode: the time entry is off and takes no stop; the Run button does.
+    QTest::keyClick(find("optEveyDay"), Qt::Key_Up);
+    EXPECT_TRUE(find<QRadioButton>("optNow")->isChecked());
+    EXPECT_EQ(tabWalk(4), (std::vector<std::string>{"cmdGetFile", "cmdAction", "cmdClose", "optNow"}));
+
+    // A click on another option selects it and moves the stop there.
+    QTest::mouseClick(find("optWeek"), Qt::LeftButton);
+    find("cmdClose")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(tabWalk(2), (std::vector<std::string>{"UpDown1", "UpDown2"}));
+    EXPECT_EQ(tabWalk(1), std::vector<std::string>{"optWeek"});
+}
+
+TEST_F(MainWindow, FocusedSpinButtonShowsIt) {
+    showAndFocus();
+    auto* spin = find<UpDown>("UpDown1");
+    find("cmdClose")->setFocus(Qt::MouseFocusReason);
+    QImage without = spin->grab().toImage();
+    QTest::keyClick(find("cmdClose"), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), spin);
+    EXPECT_NE(spin->grab().toImage(), without) << "the focus must show";
+    QTest::keyClick(spin, Qt::Key_Tab);
+    EXPECT_EQ(spin->grab().toImage(), without) << "and go again with it";
+
+    // With the focus, the arrow keys step the hour.
+    window.setHourText("22");
+    spin->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(spin, Qt::Key_Up);
+    QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(window.hourField()->text(), QStringLiteral("00"));
+}
+
+TEST_F(MainWindow, SwitchingBetweenScheduledModesKeepsTheScheduleTimersBeat) {
+    showAndFocus();
+    window.optWeek_Click();
+    QTimer* timer = window.timer1();
+    ASSERT_TRUE(timer->isActive());
+    // A short beat, so the test need not wait half a minute; switching modes
+    // without pause must not keep putting the tick off.
+    timer->setInterval(100);
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (ticks.isEmpty() && elapsed.elapsed() < 3000) {
+        window.optEveyDay_Click();
+        window.optWeek_Click();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(ticks.isEmpty()) << "the check never came while the modes were switched";
+
+    // The immediate mode stops it, a schedule starts it again.
+    QTest::mouseClick(find("optNow"), Qt::LeftButton);
+    EXPECT_FALSE(timer->isActive());
+    QTest::mouseClick(find("optWeek"), Qt::LeftButton);
+    EXPECT_TRUE(timer->isActive());
 }
 
 TEST_F(MainWindow, MenusHoldOneItemEach) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,6 +221,68 @@ TEST_F(OptionsWindow, AcceptedCloseCopiesTheTrimmedTextsByEveryRoute) {
     open();
     EXPECT_EQ(box_("txtDBConnect", 0)->text(), QStringLiteral("scott")) << "reopening shows the stored values";
     EXPECT_EQ(version()->currentText(), QStringLiteral("9i by hand"));
+}
+
+TEST_F(OptionsWindow, TypedVersionIsStoredAsTyped) {
+    struct Case {
+        const char* typed;
+        int entry; // the list entry the text names, or -1
+    };
+    const Case cases[] = {
+        {"0", -1},
+        {"02", -1},
+        {"03. ORACLE8i", -1},
+        {"01. ORACLE7.3 for Windows", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open();
+        QLineEdit* edit = version()->lineEdit();
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(version()->currentText().toStdString(), c.typed);
+        if (c.entry >= 0) {
+            EXPECT_EQ(version()->currentIndex(), c.entry);
+        }
+        dialog->close();
+        ASSERT_FALSE(dialog->isVisible());
+        EXPECT_EQ(backup.Settings.OracleVer, c.typed);
+    }
+}
+
+TEST_F(OptionsWindow, VersionListMarksTheEntryTheTextNames) {
+    struct Case {
+        const char* stored;
+        int marked; // row of the drop-down list, or -1 for none
+    };
+    const Case cases[] = {
+        {"03. ORACLE8i for Windows", 0},
+        {"02. ORACLE8 for Windows", 1},
+        {"01. ORACLE7.3 for Windows", 2},
+        {"9i by hand", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        backup.Settings.OracleVer = c.stored;
+        open();
+        EXPECT_EQ(version()->currentText().toStdString(), c.stored);
+        version()->showPopup();
+        QAbstractItemView* list = version()->view();
+        EXPECT_EQ(list->currentIndex().row(), c.marked);
+        EXPECT_EQ(list->selectionModel()->selectedIndexes().size(), c.marked < 0 ? 0 : 1);
+        version()->hidePopup();
+        EXPECT_EQ(version()->currentText().toStdString(), c.stored) << "looking at the list changes nothing";
+    }
+
+    // Typing away from an entry leaves no entry marked.
+    backup.Settings.OracleVer = "02. ORACLE8 for Windows";
+    open();
+    QTest::keyClick(version()->lineEdit(), Qt::Key_Backspace);
+    version()->showPopup();
+    EXPECT_EQ(version()->view()->currentIndex().row(), -1);
+    version()->hidePopup();
 }
 
 TEST_F(OptionsWindow, EscapeAndEnterDoNothing) {

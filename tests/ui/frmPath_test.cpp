@@ -218,6 +218,27 @@ TEST_F(frmPathDialog, FolderListShowsAncestorsThenSubfoldersAndDrivesAllMounts) 
     EXPECT_TRUE(box.shown.empty());
 }
 
+TEST_F(frmPathDialog, FolderListDrawsNoExpandArrows) {
+    // Opening is a double-click or Enter; an arrow in front of an entry would
+    // promise a way of opening it that does nothing.
+    frmPath dialog(services, &folderBox);
+    dialog.show();
+    QTreeWidget* list = control<QTreeWidget>(dialog, "Dir1");
+    list->clearSelection(); // so the open folder's highlight cannot hide a drawing either
+    QImage picture = list->viewport()->grab().toImage();
+    const QRgb background = list->palette().color(QPalette::Base).rgb();
+    for (const char* name : {"home", "ami", "docs"}) {
+        SCOPED_TRACE(name);
+        QRect row = list->visualItemRect(entry(list, name));
+        ASSERT_GT(row.left(), 0) << "indented below its parent";
+        int drawn = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = 0; x < row.left(); ++x)
+                drawn += picture.pixel(x, y) != background;
+        EXPECT_EQ(drawn, 0) << "pixels drawn in front of the entry";
+    }
+}
+
 TEST_F(frmPathDialog, OkHandsBackTheOpenFolderExactly) {
     struct Case {
         const char* workingFolder;

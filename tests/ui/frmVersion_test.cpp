@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -100,8 +101,10 @@ TEST(frmVersionWindow, TextsFontsAndLayout) {
             EXPECT_EQ(font.pointSize(), 12);
             EXPECT_TRUE(font.bold());
         } else {
-            EXPECT_EQ(font.family(), QApplication::font("QDialog").family());
-            EXPECT_LE(font.pointSizeF(), 9.0);
+            // The proportional Gothic of the other windows, not the desktop's dialog font.
+            EXPECT_EQ(font.family(), WindowFont().family());
+            EXPECT_EQ(QFontInfo(font).family(), QFontInfo(WindowFont()).family());
+            EXPECT_EQ(font.pointSize(), 9);
             EXPECT_FALSE(font.bold());
             // The one line must show whole.
             QFontMetrics metrics(font);

@@ -2,10 +2,14 @@
 
 #include <QApplication>
 
-// Widgets need an application object; tests run on the offscreen platform.
+#include "platform/qt_translation.h"
+
+// Widgets need an application object; tests run on the offscreen platform, with
+// Qt's own texts in Japanese as the program has them.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    tarnwick::InstallJapaneseQtTexts(app);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,47 @@
+#include "core/launch_follower.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::string fileName(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) {
+    LaunchOutcome outcome = JudgeLaunch(end, verdict);
+    if (outcome == LaunchOutcome::Success)
+        return {};
+    OutcomeNotice notice;
+    bool isExport = subject.kind == LaunchKind::Export;
+    if (outcome == LaunchOutcome::Failed) {
+        notice.summary = isExport ? "バックアップに失敗しました" : "バッチファイルが失敗しました";
+        notice.urgency = Notifier::Urgency::Critical;
+    } else {
+        notice.summary = "バックアップは警告付きで終了しました";
+        notice.urgency = Notifier::Urgency::Low;
+    }
+    notice.body = fileName(isExport ? subject.dumpFile : subject.program) + ": " +
+                  (end.signalled ? "シグナル " + std::to_string(end.code) + " で終了"
+                                 : "終了コード " + std::to_string(end.code));
+    if (isExport && !verdict.line.empty())
+        notice.body += " (" + verdict.line + ")";
+    return notice;
+}
+
+void LaunchFollower::follow(const LaunchSubject& subject, ProcessId pid, const std::string& logFile) {
+    watcher_.watch(pid, [this, subject, pid, logFile](const ChildEnd& end) {
+        ExportVerdict verdict;
+        if (subject.kind == LaunchKind::Export && !logFile.empty())
+            verdict = VerdictOfLogFile(logFile);
+        journal_.write(LaunchEnded(subject, pid, end, verdict));
+        OutcomeNotice notice = NoticeFor(subject, end, verdict);
+        if (!notice.summary.empty())
+            notifier_.notify(notice.summary, notice.body, notice.urgency);
+    });
+}
+
+} // namespace tarnwick

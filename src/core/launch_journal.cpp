@@ -1,0 +1,84 @@
+#include "core/launch_journal.h"
+
+#include <cstdio>
+
+namespace tarnwick {
+
+namespace {
+
+JournalEntry entryAbout(const LaunchSubject& subject, JournalPriority priority, std::string_view what) {
+    JournalEntry entry;
+    entry.priority = priority;
+    entry.event = std::string(subject.kind == LaunchKind::Export ? "export " : "batch file ") + std::string(what);
+    entry.fields = {
+        {"trigger", std::string(TriggerName(subject.trigger))},
+        {"program", subject.program},
+        {"dump", subject.dumpFile},
+    };
+    return entry;
+}
+
+void addError(JournalEntry& entry, const ErrorInfo& error) {
+    entry.fields.emplace_back("error", std::to_string(error.number));
+    entry.fields.emplace_back("message", error.description);
+}
+
+} // namespace
+
+std::string_view TriggerName(Trigger trigger) {
+    switch (trigger) {
+    case Trigger::Button: return "button";
+    case Trigger::Daily: return "daily";
+    case Trigger::WeekRotation: return "week-rotation";
+    case Trigger::Unattended: return "unattended";
+    }
+    return "unknown";
+}
+
+JournalEntry LaunchStarted(const LaunchSubject& subject, ProcessId pid) {
+    JournalEntry entry = entryAbout(subject, JournalPriority::Info, "started");
+    entry.fields.emplace_back("pid", std::to_string(pid));
+    return entry;
+}
+
+JournalEntry LaunchRefused(const LaunchSubject& subject, const ErrorInfo& reason) {
+    JournalEntry entry = entryAbout(subject, JournalPriority::Warning, "refused");
+    addError(entry, reason);
+    return entry;
+}
+
+JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error) {
+    JournalEntry entry = entryAbout(subject, JournalPriority::Error, "failed");
+    addError(entry, error);
+    return entry;
+}
+
+LaunchOutcome JudgeLaunch(const ChildEnd& end, const ExportVerdict& verdict) {
+    if (end.signalled || verdict.kind == ExportVerdict::Kind::Unsuccessful)
+        return LaunchOutcome::Failed;
+    if (verdict.kind == ExportVerdict::Kind::Warnings)
+        return LaunchOutcome::Warnings;
+    return end.code == 0 ? LaunchOutcome::Success : LaunchOutcome::Failed;
+}
+
+JournalEntry LaunchEnded(const LaunchSubject& subject, ProcessId pid, const ChildEnd& end,
+                         const ExportVerdict& verdict) {
+    LaunchOutcome outcome = JudgeLaunch(end, verdict);
+    JournalPriority priority = outcome == LaunchOutcome::Failed     ? JournalPriority::Error
+                               : outcome == LaunchOutcome::Warnings ? JournalPriority::Warning
+                                                                    : JournalPriority::Info;
+    JournalEntry entry = entryAbout(subject, priority, "ended");
+    entry.fields.emplace_back("pid", std::to_string(pid));
+    if (end.signalled)
+        entry.fields.emplace_back("signal", std::to_string(end.code));
+    else
+        entry.fields.emplace_back("status", std::to_string(end.code));
+    if (subject.kind == LaunchKind::Export)
+        entry.fields.emplace_back("verdict", verdict.line);
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.1fs", end.seconds);
+    entry.fields.emplace_back("elapsed", elapsed);
+    return entry;
+}
+
+} // namespace tarnwick

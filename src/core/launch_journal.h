@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/export_verdict.h"
+#include "platform/child_watcher.h"
+#include "platform/error_info.h"
+#include "platform/journal.h"
+#include "platform/launcher.h"
+
+namespace tarnwick {
+
+// What made the program start an export.
+enum class Trigger { Button, Daily, WeekRotation, Unattended };
+
+std::string_view TriggerName(Trigger trigger);
+
+enum class LaunchKind { Export, BatchFile };
+
+// What a launch was about. Every journal line about one launch opens with these
+// facts, so that its lines can be found together whatever else they say.
+struct LaunchSubject {
+    Trigger trigger = Trigger::Button;
+    LaunchKind kind = LaunchKind::Export;
+    std::string program;  // the program file started, or the word searched for when none was
+    std::string dumpFile; // the export's dump file; a batch file names its export's
+};
+
+JournalEntry LaunchStarted(const LaunchSubject& subject, ProcessId pid);
+// Not attempted: an export of the same dump file is still running.
+JournalEntry LaunchRefused(const LaunchSubject& subject, const ErrorInfo& reason);
+JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error);
+// How a launch ended, as the user is told of it.
+enum class LaunchOutcome { Success, Warnings, Failed };
+
+// Exit status (or signal) and the export's verdict together: a signal, a verdict
+// "unsuccessfully" or a non-zero status fail; a verdict "with warnings" is a
+// success with warnings whatever status came with it.
+LaunchOutcome JudgeLaunch(const ChildEnd& end, const ExportVerdict& verdict);
+
+// How a process the window started ended: its exit status or signal, the
+// export's verdict line when its log has one, and how long it ran.
+JournalEntry LaunchEnded(const LaunchSubject& subject, ProcessId pid, const ChildEnd& end,
+                         const ExportVerdict& verdict);
+
+} // namespace tarnwick
