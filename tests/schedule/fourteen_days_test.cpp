@@ -17,6 +17,7 @@
 #include "schedule/scheduler.h"
 #include "support/configured_backup.h"
 #include "support/fake_clock.h"
+#include "support/fake_journal.h"
 #include "support/fake_launcher.h"
 
 namespace tarnwick {
@@ -120,7 +121,8 @@ class FourteenDays : public testing::TestWithParam<Case>, protected ConfiguredBa
 protected:
     TimeZone zone{"Europe/Berlin"};
     FakeLauncher launcher;
-    ExportStarter starter{launcher};
+    FakeJournal journal;
+    ExportStarter starter{launcher, journal};
     InstantClock clock;
     FakeDateFormat dates;
     Scheduler scheduler{backup, box, starter, clock, dates};
