@@ -38,10 +38,12 @@ bool makeFolder(const fs::path& folder, std::string& problem) {
 } // namespace
 
 std::string InstanceLockFileFor(const std::string& settingsFile) {
-    fs::path file = fs::absolute(fs::path(settingsFile)).lexically_normal();
+    std::error_code error;
+    fs::path file = fs::absolute(fs::path(settingsFile), error).lexically_normal();
+    if (error || !file.has_relative_path())
+        return {};
     if (!file.has_filename()) // "…/Tarnwick.conf/" names the same file
         file = file.parent_path();
-    std::error_code error;
     // A settings file that is a symlink is guarded where it really lives; one that
     // does not exist yet is named through its folder's real path.
     fs::path real = fs::canonical(file, error);
@@ -53,6 +55,10 @@ std::string InstanceLockFileFor(const std::string& settingsFile) {
 }
 
 InstanceLock::InstanceLock(const std::string& settingsFile) : lockFile_(InstanceLockFileFor(settingsFile)) {
+    if (lockFile_.empty()) {
+        problem_ = "no settings file to guard: \"" + settingsFile + "\"";
+        return;
+    }
     if (!makeFolder(fs::path(lockFile_).parent_path(), problem_))
         return;
     // O_NOFOLLOW: a symlink planted in place of the lock file is not followed.

@@ -99,6 +99,8 @@ TEST_F(InstanceLockTest, AFolderThatCannotHoldTheLockIsReportedNotFatal) {
     InstanceLock lock((temp.path() / "blocked/Tarnwick/Tarnwick.conf").string());
     EXPECT_EQ(lock.state(), State::Unavailable);
     EXPECT_NE(lock.problem().find("blocked"), std::string::npos) << lock.problem();
+    EXPECT_EQ(InstanceLock("").state(), State::Unavailable) << "an account without a home has no settings path";
+    EXPECT_EQ(InstanceLock("/").state(), State::Unavailable);
 }
 
 } // namespace
