@@ -50,10 +50,7 @@ int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process) {
     SyslogJournal journal;
     ExportStarter starter(launcher, journal);
     ExportRun run(backup, box, starter);
-    UnattendedWindow window(run, store.filePath(kApplicationName), [](const std::string& line) {
-        std::fprintf(stderr, "Tarnwick: %s\n", line.c_str());
-        std::fflush(stderr);
-    });
+    UnattendedWindow window(run, box, store.filePath(kApplicationName));
     Startup(backup, box, process).Form_Load(window);
     return kExitFailed; // Form_Load ends the process on every path without a window
 }

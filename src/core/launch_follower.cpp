@@ -1,15 +1,8 @@
 #include "core/launch_follower.h"
 
+#include <filesystem>
+
 namespace tarnwick {
-
-namespace {
-
-std::string fileName(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
 
 OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) {
     LaunchOutcome outcome = JudgeLaunch(end, verdict);
@@ -24,7 +17,7 @@ OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const
         notice.summary = "バックアップは警告付きで終了しました";
         notice.urgency = Notifier::Urgency::Low;
     }
-    notice.body = fileName(isExport ? subject.dumpFile : subject.program) + ": " +
+    notice.body = std::filesystem::path(isExport ? subject.dumpFile : subject.program).filename().string() + ": " +
                   (end.signalled ? "シグナル " + std::to_string(end.code) + " で終了"
                                  : "終了コード " + std::to_string(end.code));
     if (isExport && !verdict.line.empty())

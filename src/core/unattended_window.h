@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "core/export_run.h"
 #include "core/startup.h"
+#include "platform/message_box.h"
 
 namespace tarnwick {
 
@@ -13,14 +13,18 @@ namespace tarnwick {
 // same export as the Run button.
 class UnattendedWindow : public StartupWindow {
 public:
-    // `note` takes a line for the person who reads the run's messages.
-    UnattendedWindow(ExportRun& run, std::string settingsFile, std::function<void(const std::string&)> note)
-        : run_(run), settingsFile_(std::move(settingsFile)), note_(std::move(note)) {}
+    // `box` is where the run's other messages go too.
+    UnattendedWindow(ExportRun& run, MessageBox& box, std::string settingsFile)
+        : run_(run), box_(box), settingsFile_(std::move(settingsFile)) {}
 
     std::string caption() override { return "Tarnwick"; }
     // Nobody can fill in the options window; say which file to write instead.
     bool showOptionsModal() override {
-        note_("設定ファイル " + settingsFile_ + " の [Startup] に FilePath=バックアップ先フォルダ を書いてください。");
+        MessageBoxRequest note;
+        note.text = "設定ファイル " + settingsFile_ + " の [Startup] に FilePath=バックアップ先フォルダ を書いてください。";
+        note.icon = Icon::Information;
+        note.title = caption();
+        box_.show(note);
         return false;
     }
     void optWeek_Click() override {}
@@ -32,8 +36,8 @@ public:
 
 private:
     ExportRun& run_;
+    MessageBox& box_;
     std::string settingsFile_;
-    std::function<void(const std::string&)> note_;
 };
 
 } // namespace tarnwick

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QSettings>
 
+#include "platform/file_paths.h"
 #include "platform/settings_file.h"
 
 namespace tarnwick {
@@ -90,8 +90,7 @@ QSettings::Format fileFormat() {
 // narrows one that someone made wider: the password must never sit in a
 // world-readable file, not even for a moment.
 bool prepareFile(const QString& path) {
-    QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!MakePrivateFolders(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString()))
         return false;
     QByteArray native = QFile::encodeName(path);
     int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -150,7 +149,7 @@ std::optional<std::string> IniSettingsStore::read(const std::string& application
     if (::stat(file.c_str(), &st) != 0) {
         if (errno != ENOENT)
             return std::nullopt;
-    } else if (!S_ISREG(st.st_mode) || ::access(file.c_str(), R_OK) != 0) {
+    } else if (!S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
     // Read directly rather than through the settings class: once it has failed to

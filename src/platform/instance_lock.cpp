@@ -2,56 +2,26 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
+
+#include "platform/file_paths.h"
 
 namespace tarnwick {
-namespace {
-
-namespace fs = std::filesystem;
-
-// The settings folder holds the password and the lock; nobody else may create
-// files in it.
-bool makeFolder(const fs::path& folder, std::string& problem) {
-    std::error_code error;
-    if (fs::is_directory(folder, error))
-        return true;
-    if (!folder.has_parent_path() || folder.parent_path() == folder) {
-        problem = folder.string() + ": " + std::strerror(ENOENT);
-        return false;
-    }
-    if (!makeFolder(folder.parent_path(), problem))
-        return false;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        problem = folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::string InstanceLockFileFor(const std::string& settingsFile) {
-    std::error_code error;
-    fs::path file = fs::absolute(fs::path(settingsFile), error).lexically_normal();
-    if (error || !file.has_relative_path())
-        return {};
-    if (!file.has_filename()) // "…/Tarnwick.conf/" names the same file
+    // "…/Tarnwick.conf/" names the same file. A settings file that is a symlink is
+    // guarded where it really lives.
+    std::filesystem::path file = std::filesystem::path(settingsFile).lexically_normal();
+    if (!file.has_filename())
         file = file.parent_path();
-    // A settings file that is a symlink is guarded where it really lives; one that
-    // does not exist yet is named through its folder's real path.
-    fs::path real = fs::canonical(file, error);
-    if (error)
-        real = fs::weakly_canonical(file, error);
-    if (error)
-        real = file;
-    return real.string() + ".instance.lock";
+    std::string real = ResolvedPath(file.string());
+    if (real.empty() || real == "/")
+        return {};
+    return real + ".instance.lock";
 }
 
 InstanceLock::InstanceLock(const std::string& settingsFile) : lockFile_(InstanceLockFileFor(settingsFile)) {
@@ -59,8 +29,11 @@ InstanceLock::InstanceLock(const std::string& settingsFile) : lockFile_(Instance
         problem_ = "no settings file to guard: \"" + settingsFile + "\"";
         return;
     }
-    if (!makeFolder(fs::path(lockFile_).parent_path(), problem_))
+    std::string folder = std::filesystem::path(lockFile_).parent_path().string();
+    if (!MakePrivateFolders(folder)) {
+        problem_ = folder + ": " + std::strerror(errno);
         return;
+    }
     // O_NOFOLLOW: a symlink planted in place of the lock file is not followed.
     fd_ = ::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0 && (errno == EROFS || errno == EACCES)) // a read-only home that once had a lock

@@ -6,19 +6,17 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sys/file.h>
-
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "platform/command_words.h"
+#include "platform/file_paths.h"
 
 extern char** environ;
 
@@ -167,6 +165,11 @@ void writeFully(int fd, const void* buffer, std::size_t size) {
     }
 }
 
+void reap(pid_t pid) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 [[noreturn]] void failInChild(int errorPipe, int error) {
     writeFully(errorPipe, &error, sizeof error);
     _exit(kExecFailed);
@@ -281,17 +284,6 @@ std::optional<std::string> FindProgram(const std::string& word, const std::strin
 
 namespace {
 
-// Absolute, with "..", "//" and the symlinks of the existing part resolved.
-std::string normalisedPath(const std::string& file) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path path = fs::absolute(fs::path(file), error);
-    if (error)
-        path = file;
-    fs::path real = fs::weakly_canonical(path, error);
-    return error ? path.lexically_normal().string() : real.string();
-}
-
 std::string lockFileOf(const std::string& normalised) {
     std::size_t slash = normalised.rfind('/');
     return normalised.substr(0, slash + 1) + "." + normalised.substr(slash + 1) + ".lock";
@@ -322,7 +314,7 @@ LockOutcome lockExclusively(const std::string& lockFile, Fd& fd) {
 } // namespace
 
 std::string ExclusiveLockFileFor(const std::string& file) {
-    return lockFileOf(normalisedPath(file));
+    return lockFileOf(ResolvedPath(file));
 }
 
 // The style has nothing to act on: no terminal window is opened for any program.
@@ -349,7 +341,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
 
     Fd lock;
     if (!request.exclusiveFile.empty()) {
-        std::string file = normalisedPath(request.exclusiveFile);
+        std::string file = ResolvedPath(request.exclusiveFile);
         if (lockExclusively(lockFileOf(file), lock) == LockOutcome::InUse)
             return FileInUseError(file);
     }
@@ -391,53 +383,38 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    if (request.staysOurChild) {
-        pid_t child = fork();
-        int forkError = errno;
-        if (child == 0)
-            runGrandchild(plan);
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        pidWrite.reset();
-        errorWrite.reset();
-        if (child < 0)
-            return SystemError(forkError);
-        int childError = 0;
-        if (readFully(errorRead.get(), &childError, sizeof childError) == ssize_t(sizeof childError)) {
-            // It never became the program: reap it here, nobody will watch it.
-            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-            }
-            return SystemError(childError);
-        }
-        return Launched{ProcessId(child), program};
-    }
-
-    pid_t intermediate = fork();
+    pid_t forked = fork();
     int forkError = errno;
-    if (intermediate == 0)
+    if (forked == 0) {
+        if (request.staysOurChild)
+            runGrandchild(plan);
         runIntermediate(plan);
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     pidWrite.reset();
     errorWrite.reset();
-    if (intermediate < 0)
+    if (forked < 0)
         return SystemError(forkError);
 
-    pid_t child = 0;
-    ssize_t pidBytes = readFully(pidRead.get(), &child, sizeof child);
-
-    // The intermediate exits at once; reaping it now leaves the real child with no
-    // parent of ours to become a zombie of.
-    int status = 0;
-    while (waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
+    pid_t child = forked;
+    if (!request.staysOurChild) {
+        // The intermediate names the real child and exits at once; reaping it now
+        // leaves the real child with no parent of ours to become a zombie of.
+        if (readFully(pidRead.get(), &child, sizeof child) != ssize_t(sizeof child))
+            child = -1;
+        reap(forked);
     }
 
     // The pipe closes on a successful exec; anything read from it is the child's errno.
     int childError = 0;
-    ssize_t errorBytes = readFully(errorRead.get(), &childError, sizeof childError);
-    if (errorBytes == ssize_t(sizeof childError))
+    if (readFully(errorRead.get(), &childError, sizeof childError) == ssize_t(sizeof childError)) {
+        // Our own child never became the program: nobody will watch it, reap it here.
+        if (request.staysOurChild)
+            reap(forked);
         return SystemError(childError);
-    if (pidBytes != ssize_t(sizeof child))
+    }
+    if (child < 0)
         return SystemError(ECHILD);
-
     return Launched{ProcessId(child), program};
 }
 

@@ -99,6 +99,21 @@ bool IsTooSmallToRepresent(std::string_view integerDigits, std::string_view frac
     return order + exponent < 0;
 }
 
+// Moves `pos` past a '+' or '-' there; true for '-'.
+bool TakeSign(std::string_view text, std::size_t& pos) {
+    if (pos >= text.size() || (text[pos] != '+' && text[pos] != '-'))
+        return false;
+    return text[pos++] == '-';
+}
+
+// The characters from `pos` on that `accepted` takes, moving `pos` past them.
+std::string_view TakeRun(std::string_view text, std::size_t& pos, bool (*accepted)(char)) {
+    std::size_t start = pos;
+    while (pos < text.size() && accepted(text[pos]))
+        ++pos;
+    return text.substr(start, pos - start);
+}
+
 // Reads the number `text` starts with, without skipping anything.
 ScannedNumber ScanNumber(std::string_view text) {
     ScannedNumber scanned;
@@ -111,9 +126,7 @@ ScannedNumber ScanNumber(std::string_view text) {
         bool octal = radix == 'O' || radix == 'o';
         if (hex || octal) {
             pos = 2;
-            while (pos < size && (hex ? IsHexDigit(text[pos]) : IsOctalDigit(text[pos])))
-                ++pos;
-            std::string_view digits = text.substr(2, pos - 2);
+            std::string_view digits = TakeRun(text, pos, hex ? IsHexDigit : IsOctalDigit);
             scanned.length = pos;
             scanned.hasDigits = !digits.empty();
             scanned.value = hex ? HexDigitsValue(digits) : OctalDigitsValue(digits);
@@ -121,23 +134,14 @@ ScannedNumber ScanNumber(std::string_view text) {
         }
     }
 
-    bool negative = false;
-    if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    std::size_t integerStart = pos;
-    while (pos < size && IsDigit(text[pos]))
-        ++pos;
-    std::string_view integerDigits = text.substr(integerStart, pos - integerStart);
+    bool negative = TakeSign(text, pos);
+    std::string_view integerDigits = TakeRun(text, pos, IsDigit);
     std::string_view fractionDigits;
     bool hasPoint = false;
     if (pos < size && text[pos] == '.') {
         hasPoint = true;
-        std::size_t fractionStart = ++pos;
-        while (pos < size && IsDigit(text[pos]))
-            ++pos;
-        fractionDigits = text.substr(fractionStart, pos - fractionStart);
+        ++pos;
+        fractionDigits = TakeRun(text, pos, IsDigit);
     }
     if (integerDigits.empty() && fractionDigits.empty())
         return scanned;
@@ -147,16 +151,10 @@ ScannedNumber ScanNumber(std::string_view text) {
     bool negativeExponent = false;
     if (pos < size && IsExponentMarker(text[pos])) {
         std::size_t exponentPos = pos + 1;
-        bool minus = false;
-        if (exponentPos < size && (text[exponentPos] == '+' || text[exponentPos] == '-')) {
-            minus = text[exponentPos] == '-';
-            ++exponentPos;
-        }
-        std::size_t exponentStart = exponentPos;
-        while (exponentPos < size && IsDigit(text[exponentPos]))
-            ++exponentPos;
-        if (exponentPos > exponentStart) {
-            exponentDigits = text.substr(exponentStart, exponentPos - exponentStart);
+        bool minus = TakeSign(text, exponentPos);
+        std::string_view digits = TakeRun(text, exponentPos, IsDigit);
+        if (!digits.empty()) {
+            exponentDigits = digits;
             negativeExponent = minus;
             pos = exponentPos;
         }

@@ -13,6 +13,7 @@
 #include "support/fake_journal.h"
 #include "support/fake_launcher.h"
 #include "support/fake_notifier.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -26,12 +27,10 @@ using Urgency = Notifier::Urgency;
 // utility's log lands in the working folder, a temporary one here.
 class FollowedExport : public testing::Test, protected ConfiguredBackup {
 protected:
-    FollowedExport() : previous_(fs::current_path()) {
-        fs::current_path(work.path());
+    FollowedExport() {
         backup.AutoRun = 1;
         backup.Settings.Connect = {"scott", "Ti ger;9"};
     }
-    ~FollowedExport() override { fs::current_path(previous_); }
 
     void writeLog(const std::string& text) { std::ofstream(work.path() / "Exp80_scott.log") << text; }
     ProcessId pidOf(std::size_t launch) const { return 1000 + ProcessId(launch); }
@@ -43,6 +42,7 @@ protected:
     std::string lastLine() const { return journal.lines().back(); }
 
     TempDir work;
+    ScopedCwd inWork{work.path()}; // where the export utility writes its log
     FakeLauncher launcher;
     FakeJournal journal;
     FakeChildWatcher watcher;
@@ -50,9 +50,6 @@ protected:
     LaunchFollower follower{watcher, journal, notifier};
     ExportStarter starter{launcher, journal, &follower};
     ExportRun run{backup, box, starter};
-
-private:
-    fs::path previous_;
 };
 
 TEST_F(FollowedExport, AFailedExportLeavesOneJournalLineAndOneNotification) {

@@ -178,7 +178,7 @@ TEST(Startup, AutomaticRunHoldsBothFlagsDuringTheExport) {
 TEST(Startup, FailedBatchFileInTheAutomaticRunEndsWithOne) {
     StartupRig rig({{"FilePath", "/backup"}, {"BatFilePath", "after.sh"}}, "/A");
     rig.launcher.failAt(2, NotFoundError());
-    UnattendedWindow window(rig.run, "Tarnwick.conf", [](const std::string&) {});
+    UnattendedWindow window(rig.run, rig.box, "Tarnwick.conf");
     EXPECT_FALSE(rig.formLoad(window));
     EXPECT_EQ(rig.launcher.commandLines(), (std::vector<std::string>{kExport, "after.sh"}));
     EXPECT_EQ(rig.process.endedWith, 1);

@@ -20,6 +20,7 @@
 #include "support/fake_journal.h"
 #include "support/fake_notifier.h"
 #include "support/child_processes.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -29,8 +30,7 @@ namespace {
 
 class FollowedExports : public testing::Test {
 protected:
-    FollowedExports() : previous_(fs::current_path()) {
-        fs::current_path(work.path());
+    FollowedExports() {
         // A stand-in export: waits for its go file, writes its dump and its log
         // with the verdict it is given, then exits with the status it is given.
         std::ofstream(work.path() / "exp80") << "#!/bin/sh\n"
@@ -40,7 +40,6 @@ protected:
                                                  "exit \"$5\"\n";
         fs::permissions(work.path() / "exp80", fs::perms::owner_all);
     }
-    ~FollowedExports() override { fs::current_path(previous_); }
 
     // One export of its own dump and log, ending as told.
     void startExport(const std::string& name, const std::string& verdict, int status, const std::string& batch = {}) {
@@ -70,15 +69,13 @@ protected:
     }
 
     TempDir work;
+    ScopedCwd inWork{work.path()}; // where the exports write their logs
     PosixLauncher launcher;
     QtChildWatcher watcher;
     FakeJournal journal;
     FakeNotifier notifier;
     LaunchFollower follower{watcher, journal, notifier};
     ExportStarter starter{launcher, journal, &follower};
-
-private:
-    fs::path previous_;
 };
 
 TEST_F(FollowedExports, EachEndIsReportedOnceInAnyOrderAndNoZombieRemains) {

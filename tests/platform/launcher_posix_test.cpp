@@ -37,17 +37,6 @@ namespace {
 const fs::path kFixtures = TARNWICK_FIXTURES;
 constexpr auto kDeadline = 10s;
 
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ScopedCwd(const ScopedCwd&) = delete;
-    ScopedCwd& operator=(const ScopedCwd&) = delete;
-    ~ScopedCwd() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
-
 // What a stand-in from tests/fixtures wrote down about how it was started.
 struct Record {
     std::string argv0;

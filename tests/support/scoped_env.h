@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,20 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
+};
+
+// Works in another folder for one scope, then goes back.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+    ~ScopedCwd() { std::filesystem::current_path(old_); }
+
+private:
+    std::filesystem::path old_;
 };
 
 } // namespace tarnwick
