@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_words.h"
+#include "core/command_words.h"
 
 using namespace tarnwick;
 

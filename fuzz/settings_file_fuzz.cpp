@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/settings_file.h"
+#include "core/settings_file.h"
 
 using namespace tarnwick;
 

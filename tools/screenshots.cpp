@@ -18,9 +18,9 @@
 
 #include "core/export_run.h"
 #include "core/modBackup.h"
-#include "platform/qt_date_format.h"
-#include "platform/qt_message_box.h"
-#include "platform/qt_translation.h"
+#include "qt/locale_date_format.h"
+#include "qt/dialog_message_box.h"
+#include "qt/translation.h"
 #include "support/fake_clock.h"
 #include "support/fake_journal.h"
 #include "support/fake_launcher.h"

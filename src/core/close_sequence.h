@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/modBackup.h"
-#include "platform/message_box.h"
-#include "platform/process_facts.h"
+#include "interfaces/message_box.h"
+#include "interfaces/process_facts.h"
 
 namespace tarnwick {
 

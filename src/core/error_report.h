@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error_info.h"
-#include "platform/message_box.h"
+#include "interfaces/error_info.h"
+#include "interfaces/message_box.h"
 
 namespace tarnwick {
 

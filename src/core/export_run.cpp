@@ -9,6 +9,7 @@
 #include "core/error_report.h"
 #include "core/export_command.h"
 #include "core/text.h"
+#include "core/errors.h"
 
 namespace tarnwick {
 namespace {

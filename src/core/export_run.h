@@ -7,9 +7,9 @@
 #include "core/launch_follower.h"
 #include "core/launch_journal.h"
 #include "core/modBackup.h"
-#include "platform/journal.h"
-#include "platform/launcher.h"
-#include "platform/message_box.h"
+#include "interfaces/journal.h"
+#include "interfaces/launcher.h"
+#include "interfaces/message_box.h"
 
 namespace tarnwick {
 

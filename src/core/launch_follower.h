@@ -4,9 +4,9 @@
 
 #include "core/export_verdict.h"
 #include "core/launch_journal.h"
-#include "platform/child_watcher.h"
-#include "platform/journal.h"
-#include "platform/notifier.h"
+#include "interfaces/child_watcher.h"
+#include "interfaces/journal.h"
+#include "interfaces/notifier.h"
 
 namespace tarnwick {
 

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "core/export_verdict.h"
-#include "platform/child_watcher.h"
-#include "platform/error_info.h"
-#include "platform/journal.h"
-#include "platform/launcher.h"
+#include "interfaces/child_watcher.h"
+#include "interfaces/error_info.h"
+#include "interfaces/journal.h"
+#include "interfaces/launcher.h"
 
 namespace tarnwick {
 

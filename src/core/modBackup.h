@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/settings_store.h"
+#include "interfaces/settings_store.h"
 
 namespace tarnwick {
 

@@ -4,7 +4,7 @@
 
 #include "core/export_run.h"
 #include "core/startup.h"
-#include "platform/message_box.h"
+#include "interfaces/message_box.h"
 
 namespace tarnwick {
 

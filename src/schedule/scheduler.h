@@ -4,9 +4,9 @@
 
 #include "core/export_run.h"
 #include "core/modBackup.h"
-#include "platform/clock.h"
-#include "platform/date_format.h"
-#include "platform/message_box.h"
+#include "interfaces/clock.h"
+#include "interfaces/date_format.h"
+#include "interfaces/message_box.h"
 #include "schedule/schedule_mode.h"
 
 namespace tarnwick {

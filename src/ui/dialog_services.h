@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/modBackup.h"
-#include "platform/message_box.h"
-#include "platform/volumes.h"
+#include "interfaces/message_box.h"
+#include "interfaces/volumes.h"
 
 namespace tarnwick {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error_info.h"
+#include "interfaces/error_info.h"
 #include "ui/dialog_services.h"
 
 class QComboBox;

@@ -15,6 +15,7 @@
 #include "support/fake_notifier.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "core/journal_line.h"
 
 namespace fs = std::filesystem;
 

@@ -5,6 +5,7 @@
 #include "support/configured_backup.h"
 #include "support/fake_journal.h"
 #include "support/fake_launcher.h"
+#include "core/journal_line.h"
 
 namespace tarnwick {
 namespace {

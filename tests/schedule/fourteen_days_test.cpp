@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_clock.h"
+#include "posix/system_clock.h"
 #include "schedule/scheduler.h"
 #include "support/configured_backup.h"
 #include "support/fake_clock.h"

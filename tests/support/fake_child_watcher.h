@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/child_watcher.h"
+#include "interfaces/child_watcher.h"
 
 namespace tarnwick {
 

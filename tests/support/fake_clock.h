@@ -3,8 +3,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/date_format.h"
+#include "interfaces/clock.h"
+#include "interfaces/date_format.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,5 @@
 #include "support/fake_journal.h"
+#include "core/journal_line.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/journal.h"
+#include "interfaces/journal.h"
 
 namespace tarnwick {
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include "core/errors.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/notifier.h"
+#include "interfaces/notifier.h"
 
 namespace tarnwick {
 

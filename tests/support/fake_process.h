@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/process_facts.h"
+#include "interfaces/process_facts.h"
 
 namespace tarnwick {
 

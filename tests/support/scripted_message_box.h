@@ -3,7 +3,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "interfaces/message_box.h"
 
 namespace tarnwick {
 

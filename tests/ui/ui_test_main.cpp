@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "platform/qt_translation.h"
+#include "qt/translation.h"
 
 // Widgets need an application object; tests run on the offscreen platform, with
 // Qt's own texts in Japanese as the program has them.

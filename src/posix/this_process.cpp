@@ -1,0 +1,44 @@
+#include "posix/this_process.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace tarnwick {
+
+std::string JoinArguments(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+PosixProcess::PosixProcess(int argc, char** argv, std::string settingsFile)
+    : commandLine_(JoinArguments(argc, argv)), settingsFile_(std::move(settingsFile)) {}
+
+bool PosixProcess::previousInstanceRunning() {
+    if (lock_)
+        return false;
+    lock_ = std::make_unique<InstanceLock>(settingsFile_);
+    switch (lock_->state()) {
+    case InstanceLock::State::Held:
+        return false;
+    case InstanceLock::State::HeldElsewhere:
+        return true;
+    case InstanceLock::State::Unavailable:
+        std::fprintf(stderr, "tarnwick: cannot take the instance lock (%s); running without the one-instance check\n",
+                     lock_->problem().c_str());
+        return false;
+    }
+    return false;
+}
+
+void PosixProcess::endProcess(int status) {
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+} // namespace tarnwick

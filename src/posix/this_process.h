@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "posix/instance_lock.h"
+#include "interfaces/process_facts.h"
+
+namespace tarnwick {
+
+class PosixProcess : public ProcessFacts {
+public:
+    // `settingsFile`: the file this instance works on; one instance per file.
+    PosixProcess(int argc, char** argv, std::string settingsFile);
+
+    std::string commandLine() override { return commandLine_; }
+    // Takes the instance lock of the settings file. When the lock cannot be made
+    // at all (a read-only home), the user is not locked out of the backup: the
+    // program runs and says so on standard error.
+    bool previousInstanceRunning() override;
+    void endProcess(int status) override;
+
+private:
+    std::string commandLine_;
+    std::string settingsFile_;
+    std::unique_ptr<InstanceLock> lock_;
+};
+
+// The program's arguments joined by single blanks.
+std::string JoinArguments(int argc, char** argv);
+
+} // namespace tarnwick

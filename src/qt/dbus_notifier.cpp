@@ -1,0 +1,57 @@
+#include "qt/dbus_notifier.h"
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QString>
+#include <QVariantMap>
+#include <cstdlib>
+#include <string>
+
+namespace tarnwick {
+
+namespace {
+
+// The program's icon and desktop entry, as installed.
+const QString kAppId = QStringLiteral("io.github.tarnwick.Tarnwick");
+
+} // namespace
+
+bool SessionBusAnnounced() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address)
+        return true;
+    // systemd's user bus, found by libdbus on its own when the address is unset.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && ::access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
+}
+
+void DBusNotifier::notify(const std::string& summary, const std::string& body, Urgency urgency) {
+    if (!SessionBusAnnounced())
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                       QStringLiteral("/org/freedesktop/Notifications"),
+                                                       QStringLiteral("org.freedesktop.Notifications"),
+                                                       QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(urgency)));
+    hints.insert(QStringLiteral("desktop-entry"), kAppId);
+    call << QStringLiteral("Tarnwick")          // app_name
+         << uint(0)                              // replaces_id
+         << kAppId                               // app_icon
+         << QString::fromStdString(summary)
+         << QString::fromStdString(body)
+         << QStringList()                        // actions
+         << hints
+         << int(-1);                             // expire_timeout: the server's default
+    // No reply is awaited: a missing or hung notification service must never
+    // hold up a click or a tick.
+    bus.asyncCall(call);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,194 @@
+#include "qt/settings_file_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QSettings>
+
+#include "posix/file_paths.h"
+#include "core/settings_file.h"
+
+namespace tarnwick {
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string_view bytesOf(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// The entries of a file as the settings class keys them, or nullopt when the
+// file is corrupt. A name that is not UTF-8 counts as corrupt too: it could not
+// be written back as it was read.
+std::optional<QSettings::SettingsMap> readEntries(const QByteArray& content) {
+    std::optional<SettingsFileEntries> entries = ParseSettingsFile(bytesOf(content));
+    if (!entries)
+        return std::nullopt;
+    QSettings::SettingsMap map;
+    for (const auto& [name, value] : *entries) {
+        QByteArray nameBytes(name.data(), qsizetype(name.size()));
+        QString key = QString::fromUtf8(nameBytes);
+        if (key.toUtf8() != nameBytes)
+            return std::nullopt;
+        // Bytes, not text: the value must come back exactly as it stands in the file.
+        map.insert(key, QByteArray(value.data(), qsizetype(value.size())));
+    }
+    return map;
+}
+
+bool readFile(QIODevice& device, QSettings::SettingsMap& map) {
+    std::optional<QSettings::SettingsMap> entries = readEntries(device.readAll());
+    if (!entries)
+        return false;
+    map = std::move(*entries);
+    return true;
+}
+
+bool writeFile(QIODevice& device, const QSettings::SettingsMap& map) {
+    // The settings class writes its merged keys even when its last reading of the
+    // file failed, which would drop every key it could not read. A file that is
+    // there and corrupt stays as it is; the person who broke it can mend it.
+    if (auto* target = qobject_cast<QFileDevice*>(&device)) {
+        QFile current(target->fileName());
+        if (current.exists()) {
+            if (!current.open(QIODevice::ReadOnly) || !readEntries(current.readAll()))
+                return false;
+        }
+    }
+    SettingsFileEntries entries;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QVariant& value = it.value();
+        if (value.typeId() != QMetaType::QByteArray && value.typeId() != QMetaType::QString)
+            return false;
+        QByteArray bytes = value.toByteArray();
+        entries[it.key().toStdString()] = std::string(bytes.constData(), std::size_t(bytes.size()));
+    }
+    std::optional<std::string> text = WriteSettingsFile(entries);
+    if (!text)
+        return false;
+    return device.write(text->data(), qint64(text->size())) == qint64(text->size());
+}
+
+QSettings::Format fileFormat() {
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("conf"), readFile, writeFile, Qt::CaseSensitive);
+    return format;
+}
+
+// Creates the file owner-only before the settings class ever writes it, and
+// narrows one that someone made wider: the password must never sit in a
+// world-readable file, not even for a moment.
+bool prepareFile(const QString& path) {
+    if (!MakePrivateFolders(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString()))
+        return false;
+    QByteArray native = QFile::encodeName(path);
+    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool isAbsolute(const char* path) {
+    return path && path[0] == '/';
+}
+
+std::string accountHome() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (!found || !isAbsolute(found->pw_dir))
+        return {};
+    return found->pw_dir;
+}
+
+} // namespace
+
+std::string UserConfigFolder() {
+    const char* xdgConfigHome = std::getenv("XDG_CONFIG_HOME");
+    if (isAbsolute(xdgConfigHome))
+        return xdgConfigHome;
+    const char* home = std::getenv("HOME");
+    std::string folder = isAbsolute(home) ? std::string(home) : accountHome();
+    // An account without any home still gets a path to name in its messages.
+    if (folder.empty() || folder == "/")
+        return "/.config";
+    return folder + "/.config";
+}
+
+IniSettingsStore::IniSettingsStore(std::string configDir) : configDir_(std::move(configDir)) {
+    if (configDir_.empty())
+        configDir_ = UserConfigFolder();
+}
+
+std::string IniSettingsStore::filePath(const std::string& application) const {
+    return configDir_ + "/" + application + "/" + application + ".conf";
+}
+
+std::optional<std::string> IniSettingsStore::read(const std::string& application, const std::string& section,
+                                                  const std::string& key, const std::string& defaultValue) {
+    std::string file = filePath(application);
+    // Only a file that is not there is a first run. A folder on the way that is a
+    // file or cannot be searched hides a file that may well exist.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return std::nullopt;
+    } else if (!S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    // Read directly rather than through the settings class: once it has failed to
+    // read a file, it takes the unchanged file for an empty one on the next try,
+    // and a corrupt file must fail every time.
+    QFile device(q(file));
+    if (!device.open(QIODevice::ReadOnly)) {
+        if (device.exists())
+            return std::nullopt;
+        return defaultValue;
+    }
+    std::optional<QSettings::SettingsMap> entries = readEntries(device.readAll());
+    if (!entries || device.error() != QFileDevice::NoError)
+        return std::nullopt;
+    auto found = entries->constFind(q(section) + '/' + q(key));
+    if (found == entries->cend())
+        return defaultValue;
+    QByteArray value = found->toByteArray();
+    return std::string(value.constData(), std::size_t(value.size()));
+}
+
+bool IniSettingsStore::write(const std::string& application, const std::string& section, const std::string& key,
+                             const std::string& text) {
+    QString path = q(filePath(application));
+    QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return false;
+    if (!prepareFile(path))
+        return false;
+    QSettings settings(path, fileFormat());
+    settings.setFallbacksEnabled(false);
+    if (settings.status() != QSettings::NoError)
+        return false;
+    settings.setValue(q(section) + '/' + q(key), QByteArray(text.data(), qsizetype(text.size())));
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return false;
+    // The atomic save replaces the file; make sure the new one is owner-only too.
+    return ::chmod(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,116 @@
+// The desktop notification as the notification service receives it, on a private
+// session bus that the test starts, with a stand-in service of its own.
+#include "qt/dbus_notifier.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QVariantMap>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+// Answers Notify the way a notification daemon does and keeps what it was sent.
+class StandInNotificationService : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        received << message;
+        connection.send(message.createReply(QVariant::fromValue(uint(received.size()))));
+        return true;
+    }
+    QList<QDBusMessage> received;
+};
+
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() {
+        daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        if (daemon.waitForStarted() && daemon.waitForReadyRead(10000))
+            address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    ~PrivateSessionBus() {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+    QProcess daemon;
+    QString address;
+};
+
+bool waitFor(const std::function<bool()>& condition) {
+    QDeadlineTimer deadline(10000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+TEST(DBusNotifier, SendsOneNotifyCallWithTheProgramsNameIconAndUrgency) {
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address, "stand-in");
+    StandInNotificationService standIn;
+    ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
+    ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/Notifications", &standIn));
+
+    DBusNotifier notifier;
+    notifier.notify("バックアップに失敗しました", "Exp80_scott_土.dmp: 終了コード 1 (Export terminated unsuccessfully)",
+                    Notifier::Urgency::Critical);
+    ASSERT_TRUE(waitFor([&] { return !standIn.received.isEmpty(); })) << "the service never heard of it";
+
+    const QDBusMessage& call = standIn.received.first();
+    EXPECT_EQ(call.interface(), "org.freedesktop.Notifications");
+    EXPECT_EQ(call.member(), "Notify");
+    EXPECT_EQ(call.signature(), "susssasa{sv}i");
+    const QList<QVariant> args = call.arguments();
+    ASSERT_EQ(args.size(), 8);
+    EXPECT_EQ(args[0].toString(), "Tarnwick");
+    EXPECT_EQ(args[1].toUInt(), 0u);
+    EXPECT_EQ(args[2].toString(), "io.github.tarnwick.Tarnwick");
+    EXPECT_EQ(args[3].toString(), QString::fromUtf8("バックアップに失敗しました"));
+    EXPECT_EQ(args[4].toString(), QString::fromUtf8("Exp80_scott_土.dmp: 終了コード 1 (Export terminated unsuccessfully)"));
+    EXPECT_TRUE(args[5].toStringList().isEmpty());
+    QVariantMap hints = qdbus_cast<QVariantMap>(args[6]);
+    EXPECT_EQ(hints.value("urgency").toUInt(), 2u);
+    EXPECT_EQ(hints.value("urgency").typeId(), QMetaType::UChar);
+    EXPECT_EQ(hints.value("desktop-entry").toString(), "io.github.tarnwick.Tarnwick");
+    EXPECT_EQ(args[7].toInt(), -1);
+
+    notifier.notify("バックアップは警告付きで終了しました", "x", Notifier::Urgency::Low);
+    ASSERT_TRUE(waitFor([&] { return standIn.received.size() == 2; }));
+    EXPECT_EQ(qdbus_cast<QVariantMap>(standIn.received[1].arguments()[6]).value("urgency").toUInt(), 0u);
+
+    service.unregisterService("org.freedesktop.Notifications");
+    // Nobody serves notifications any more: the call goes nowhere, quietly.
+    notifier.notify("バックアップに失敗しました", "y", Notifier::Urgency::Critical);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(standIn.received.size(), 2);
+}
+
+TEST(SessionBusAnnounced, OnlyWhenAnAddressOrTheUserBusSocketIsThere) {
+    TempDir runtime;
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().c_str());
+    EXPECT_FALSE(SessionBusAnnounced());
+    std::ofstream(runtime.path() / "bus");
+    EXPECT_TRUE(SessionBusAnnounced());
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_FALSE(SessionBusAnnounced());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    EXPECT_TRUE(SessionBusAnnounced());
+}
+
+} // namespace
+} // namespace tarnwick

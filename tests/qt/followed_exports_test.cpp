@@ -1,0 +1,157 @@
+// Real exports and batch files started the way the window starts them, ending in
+// an order the test chooses while the event loop keeps turning.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/export_run.h"
+#include "core/launch_follower.h"
+#include "posix/process_launcher.h"
+#include "qt/watched_children.h"
+#include "support/fake_journal.h"
+#include "support/fake_notifier.h"
+#include "support/child_processes.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace tarnwick {
+namespace {
+
+class FollowedExports : public testing::Test {
+protected:
+    FollowedExports() {
+        // A stand-in export: waits for its go file, writes its dump and its log
+        // with the verdict it is given, then exits with the status it is given.
+        std::ofstream(work.path() / "exp80") << "#!/bin/sh\n"
+                                                 "n=0; while [ ! -e \"$1\" ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done\n"
+                                                 ": > \"$2\"\n"
+                                                 "printf 'About to export ...\\n%s\\n' \"$4\" > \"$3\"\n"
+                                                 "exit \"$5\"\n";
+        fs::permissions(work.path() / "exp80", fs::perms::owner_all);
+    }
+
+    // One export of its own dump and log, ending as told.
+    void startExport(const std::string& name, const std::string& verdict, int status, const std::string& batch = {}) {
+        ExportCommand command;
+        command.dumpFile = (work.path() / (name + ".dmp")).string();
+        command.logFile = name + ".log";
+        command.program = "EXP80";
+        command.commandLine = (work.path() / "exp80").string() + " " + (work.path() / ("go-" + name)).string() + " " +
+                              command.dumpFile + " " + command.logFile + " \"" + verdict + "\" " +
+                              std::to_string(status);
+        ExportStarter::Outcome outcome = starter.start(command, batch, Trigger::Daily);
+        ASSERT_FALSE(outcome.error) << outcome.error->description;
+    }
+    void letEnd(const std::string& name) { std::ofstream(work.path() / ("go-" + name)).put('\n'); }
+
+    std::size_t endedLines() const {
+        std::size_t count = 0;
+        for (const JournalEntry& entry : journal.entries)
+            count += entry.event.find(" ended") != std::string::npos;
+        return count;
+    }
+    bool turnUntil(std::size_t ended) {
+        QDeadlineTimer deadline(15000);
+        while (endedLines() < ended && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return endedLines() >= ended;
+    }
+
+    TempDir work;
+    ScopedCwd inWork{work.path()}; // where the exports write their logs
+    PosixLauncher launcher;
+    QtChildWatcher watcher;
+    FakeJournal journal;
+    FakeNotifier notifier;
+    LaunchFollower follower{watcher, journal, notifier};
+    ExportStarter starter{launcher, journal, &follower};
+};
+
+TEST_F(FollowedExports, EachEndIsReportedOnceInAnyOrderAndNoZombieRemains) {
+    const std::string batch = (work.path() / "after.sh").string();
+    std::ofstream(batch) << "#!/bin/sh\nexit 4\n";
+    fs::permissions(batch, fs::perms::owner_all);
+
+    startExport("monday", "Export terminated successfully without warnings.", 0, batch);
+    startExport("tuesday", "EXP-00000: Export terminated unsuccessfully", 1);
+    startExport("wednesday", "Export terminated successfully with warnings.", 0);
+
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(10);
+
+    ASSERT_TRUE(turnUntil(1)) << "the batch file's end was never seen";
+    letEnd("tuesday");
+    ASSERT_TRUE(turnUntil(2));
+    letEnd("wednesday");
+    ASSERT_TRUE(turnUntil(3));
+    letEnd("monday");
+    ASSERT_TRUE(turnUntil(4));
+    QCoreApplication::processEvents();
+    EXPECT_GT(ticks, 5) << "the event loop must keep turning while they run";
+
+    std::map<std::string, std::string> ends; // dump or program -> status and verdict
+    for (const JournalEntry& entry : journal.entries) {
+        if (entry.event.find(" ended") == std::string::npos)
+            continue;
+        std::string who = fs::path(entry.event == "batch file ended" ? entry.field("program") : entry.field("dump"))
+                              .filename()
+                              .string();
+        EXPECT_TRUE(ends.emplace(who, entry.field("status") + " " + entry.field("verdict")).second) << who << " twice";
+    }
+    EXPECT_EQ(ends["after.sh"], "4 ");
+    EXPECT_EQ(ends["tuesday.dmp"], "1 Export terminated unsuccessfully");
+    EXPECT_EQ(ends["wednesday.dmp"], "0 Export terminated successfully with warnings.");
+    EXPECT_EQ(ends["monday.dmp"], "0 Export terminated successfully without warnings.");
+
+    std::multiset<std::string> summaries;
+    for (const FakeNotifier::Shown& shown : notifier.shown)
+        summaries.insert(shown.summary);
+    EXPECT_EQ(summaries, (std::multiset<std::string>{"バッチファイルが失敗しました", "バックアップに失敗しました",
+                                                     "バックアップは警告付きで終了しました"}));
+    EXPECT_TRUE(ChildrenOfUs().empty()) << "a child was left unreaped";
+}
+
+TEST_F(FollowedExports, DumpAndLogAreTheUsersOnlyWhateverTheCallersUmask) {
+    mode_t previous = umask(022);
+    startExport("thursday", "Export terminated successfully without warnings.", 0);
+    umask(previous);
+    letEnd("thursday");
+    ASSERT_TRUE(turnUntil(1));
+    for (const char* file : {"thursday.dmp", "thursday.log"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(fs::status(work.path() / file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+TEST_F(FollowedExports, AFoldersDefaultAclStillGivesItsGroupAccess) {
+    // People who share dumps with a backup agent say so on the folder.
+    std::string folder = work.path().string();
+    if (std::system(("setfacl -d -m u::rw,g::-,o::-,g:adm:r " + folder + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this file system takes no ACLs";
+    startExport("friday", "Export terminated successfully without warnings.", 0);
+    letEnd("friday");
+    ASSERT_TRUE(turnUntil(1));
+    std::string acl = (work.path() / "acl").string();
+    ASSERT_EQ(std::system(("getfacl -p " + (work.path() / "friday.dmp").string() + " > " + acl).c_str()), 0);
+    std::ifstream in(acl);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("group:adm:r--"), std::string::npos) << text;
+    EXPECT_NE(text.find("other::---"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace tarnwick
