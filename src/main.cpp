@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QSessionManager>
 #include <cstdio>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "qt/dbus_notifier.h"
 #include "qt/display_probe.h"
 #include "qt/settings_file_store.h"
+#include "qt/termination_signals.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
 #include "qt/mounted_volumes.h"
@@ -51,7 +53,7 @@ int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process) {
     ExportStarter starter(launcher, journal);
     ExportRun run(backup, box, starter);
     UnattendedWindow window(run, box, store.filePath(kApplicationName));
-    Startup(backup, box, process).Form_Load(window);
+    Startup(backup, box, process, {&journal, &box}).Form_Load(window);
     return kExitFailed; // Form_Load ends the process on every path without a window
 }
 
@@ -105,8 +107,15 @@ int main(int argc, char* argv[]) {
     frmMain window({backup, box, starter, clock, dates, process});
     ConnectDialogs(window, {backup, box, volumes});
 
-    if (!Startup(backup, box, process).Form_Load(window))
+    StderrMessageBox standardError;
+    if (!Startup(backup, box, process, {&journal, &standardError}).Form_Load(window))
         return kExitFailed;
+    // Ended from outside, the settings of this run are kept all the same; a
+    // person closing the window still answers the two questions.
+    TerminationSignals termination([&window](int) { window.endFromOutside(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.commitSessionData(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.endFromOutside(); });
     window.show();
     return app.exec();
 }

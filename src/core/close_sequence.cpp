@@ -24,10 +24,8 @@ bool RunCloseSequence(modBackup& backup, MessageBox& box, ProcessFacts& process,
     if (!confirmed(box, backup.AppTitle, "本当にいいですね？"))
         return true;
 
-    backup.Settings.GetTimeHH = TrimBlanks(hourText);
-    backup.Settings.GetTimeMM = TrimBlanks(minuteText);
     int status = 0;
-    if (backup.SaveSettings() == 1) {
+    if (StoreWindowSettings(backup, hourText, minuteText) == 1) {
         MessageBoxRequest failed;
         failed.text = "レジストリ情報の格納に失敗しました。";
         failed.icon = Icon::Exclamation;
@@ -37,6 +35,17 @@ bool RunCloseSequence(modBackup& backup, MessageBox& box, ProcessFacts& process,
     }
     process.endProcess(status);
     return false;
+}
+
+std::uint8_t StoreWindowSettings(modBackup& backup, const std::string& hourText, const std::string& minuteText) {
+    backup.Settings.GetTimeHH = TrimBlanks(hourText);
+    backup.Settings.GetTimeMM = TrimBlanks(minuteText);
+    return backup.SaveSettings();
+}
+
+void EndWithoutAsking(modBackup& backup, ProcessFacts& process, const std::string& hourText,
+                      const std::string& minuteText) {
+    process.endProcess(StoreWindowSettings(backup, hourText, minuteText) == 1 ? 1 : 0);
 }
 
 } // namespace tarnwick

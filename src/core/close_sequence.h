@@ -15,4 +15,15 @@ namespace tarnwick {
 bool RunCloseSequence(modBackup& backup, MessageBox& box, ProcessFacts& process, const std::string& hourText,
                       const std::string& minuteText);
 
+// The store both ends share: the backup time typed in the window goes into the
+// settings, trimmed, and all eight settings are written. 0 on success, 1 when
+// the store failed.
+std::uint8_t StoreWindowSettings(modBackup& backup, const std::string& hourText, const std::string& minuteText);
+
+// Ended from outside (a signal, the end of the desktop session): there is
+// nobody to ask and nobody to read a box, so the settings are stored as the
+// close sequence stores them and the process ends, with 1 when they could not be.
+void EndWithoutAsking(modBackup& backup, ProcessFacts& process, const std::string& hourText,
+                      const std::string& minuteText);
+
 } // namespace tarnwick

@@ -16,6 +16,43 @@ ErrorInfo SystemError(int number) {
     return error;
 }
 
+ErrorInfo ProgramNotFoundError(const std::string& program, const std::string& searchPath) {
+    ErrorInfo error;
+    error.number = ENOENT;
+    error.source = "Tarnwick";
+    error.description = "プログラム " + program + " が PATH のどのフォルダにも見つかりません。PATH=" + searchPath;
+    return error;
+}
+
+ErrorInfo BackupFolderError(const std::string& folder, int number) {
+    ErrorInfo error = SystemError(number);
+    const std::string named = "バックアップ先フォルダ " + folder;
+    switch (number) {
+    case ENOENT:
+        error.description = named + " がありません。フォルダを作るか、ｵﾌﾟｼｮﾝで別のフォルダを選んでください。";
+        break;
+    case ENOTDIR:
+        error.description = named + " はフォルダではありません。ｵﾌﾟｼｮﾝでフォルダを選び直してください。";
+        break;
+    case EACCES:
+    case EPERM:
+        error.description = named + " に書き込む権限がありません。";
+        break;
+    case EROFS:
+        error.description = named + " は読み取り専用のファイルシステムにあります。";
+        break;
+    default:
+        error.description = named + " を使えません: " + error.description;
+        break;
+    }
+    return error;
+}
+
+ErrorInfo BatchFileError(const std::string& path, ErrorInfo error) {
+    error.description = "バッチファイル " + path + " を起動できません: " + error.description;
+    return error;
+}
+
 namespace {
 
 constexpr std::string_view kFileInUse = "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: ";

@@ -61,7 +61,7 @@ ExportCommand commandFor(const SettingsRecord& settings, StemOf stemOf) {
     std::string stem = stemOf(*program);
     std::string_view word = program->word.substr(0, program->word.find(' '));
     return {ExportCommandLine(settings, *program, stem), DumpFileArgument(settings, stem), std::string(word),
-            settings.Connect[1], program->namesOwner ? std::string() : stem + ".log"};
+            settings.Connect[1], program->namesOwner ? std::string() : stem + ".log", settings.FilePath};
 }
 
 } // namespace

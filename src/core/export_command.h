@@ -46,6 +46,7 @@ struct ExportCommand {
     std::string program;  // the program word: "EXP80"
     std::string password; // in the command line, and nowhere else we write to
     std::string logFile;  // the LOG= argument, relative to the working folder; empty for 7.3
+    std::string folder;   // the backup folder the dump goes into, as stored
 };
 
 // The same names every day: the run started by hand, by "/A" and the daily schedule.

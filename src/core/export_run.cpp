@@ -92,6 +92,7 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     // A second export into the same dump file, from here or any other Tarnwick,
     // is refused while this one runs.
     exportRequest.exclusiveFile = command.dumpFile;
+    exportRequest.outputFolder = command.folder;
     // The dump holds the whole schema and the log its layout: the user's only.
     exportRequest.privateFiles = true;
     LaunchResult exportLaunch =
@@ -110,7 +111,7 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
         LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile};
         LaunchResult batchLaunch = launchAndRecord(batchRequest, batchSubject, command.password, {});
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch))
-            outcome.error = *error;
+            outcome.error = BatchFileError(batch, *error);
     }
     return outcome;
 }

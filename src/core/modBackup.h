@@ -40,6 +40,8 @@ public:
     std::uint8_t LoadSettings();
     // 0 when all eight keys were written, 1 when the store failed.
     std::uint8_t SaveSettings();
+    // What made LoadSettings fail.
+    SettingsReadProblem ReadProblem() const { return store_.readProblem(); }
 
 private:
     SettingsStore& store_;

@@ -1,5 +1,6 @@
 #include "core/settings_file.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -109,7 +110,15 @@ std::optional<std::pair<std::string_view, std::string_view>> sectionAndKey(std::
 
 } // namespace
 
-std::optional<SettingsFileEntries> ParseSettingsFile(std::string_view text) {
+std::optional<SettingsFileEntries> ParseSettingsFile(std::string_view text, SettingsFileProblem* problem) {
+    // The line number of a position, counted only when a problem is reported.
+    auto corrupt = [&](std::size_t at, const char* reason) -> std::optional<SettingsFileEntries> {
+        if (problem) {
+            problem->line = 1 + std::size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+            problem->reason = reason;
+        }
+        return std::nullopt;
+    };
     SettingsFileEntries entries;
     std::string prefix; // "section/" or empty outside any section
     std::size_t pos = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
@@ -123,7 +132,7 @@ std::optional<SettingsFileEntries> ParseSettingsFile(std::string_view text) {
         }
         if (trimmed.front() == '[') {
             if (trimmed.size() < 2 || trimmed.back() != ']')
-                return std::nullopt;
+                return corrupt(line.start, "「[」で始まる行が「]」で終わっていません");
             std::string_view section = trimBlanks(trimmed.substr(1, trimmed.size() - 2));
             prefix = section.empty() ? std::string() : std::string(section) + '/';
             pos = line.next;
@@ -132,10 +141,10 @@ std::optional<SettingsFileEntries> ParseSettingsFile(std::string_view text) {
 
         std::size_t equals = content.find('=');
         if (equals == std::string_view::npos)
-            return std::nullopt;
+            return corrupt(line.start, "「キー=値」の形の行ではありません（「=」がありません）");
         std::string_view key = trimBlanks(content.substr(0, equals));
         if (key.empty())
-            return std::nullopt;
+            return corrupt(line.start, "「=」の前にキーがありません");
 
         std::size_t valueStart = line.start + equals + 1;
         while (valueStart < line.contentEnd && isBlank(text[valueStart]))
@@ -144,12 +153,12 @@ std::optional<SettingsFileEntries> ParseSettingsFile(std::string_view text) {
         if (valueStart < line.contentEnd && text[valueStart] == '"') {
             auto quoted = readQuoted(text, valueStart);
             if (!quoted)
-                return std::nullopt;
+                return corrupt(line.start, "値の「\"」が閉じていません");
             value = std::move(quoted->first);
             // The closing quote may stand on a later line than the key.
             Line rest = lineAt(text, quoted->second);
             if (!trimBlanks(text.substr(rest.start, rest.contentEnd - rest.start)).empty())
-                return std::nullopt;
+                return corrupt(rest.start, "閉じた「\"」の後に余分な文字があります");
             pos = rest.next;
         } else {
             value = trimBlanks(text.substr(valueStart, line.contentEnd - valueStart));

@@ -40,8 +40,17 @@ namespace tarnwick {
 // outside any section is keyed by its name alone.
 using SettingsFileEntries = std::map<std::string, std::string>;
 
-// The entries of a file, or nullopt when it is corrupt.
-std::optional<SettingsFileEntries> ParseSettingsFile(std::string_view content);
+// Why a file is corrupt: the 1-based line where the reader gave up and what it
+// found there, in words for the person who will mend the file.
+struct SettingsFileProblem {
+    std::size_t line = 0;
+    std::string reason;
+};
+
+// The entries of a file, or nullopt when it is corrupt; then `problem`, when
+// given, says where and why.
+std::optional<SettingsFileEntries> ParseSettingsFile(std::string_view content,
+                                                     SettingsFileProblem* problem = nullptr);
 
 // The text of a file holding exactly these entries, each value quoted when it has
 // blanks at either end, a quote, a backslash or a control character, so that it

@@ -12,6 +12,30 @@ void Startup::notice(const char* text, Icon icon) {
     box_.show(request);
 }
 
+void Startup::reportUnreadableSettings() {
+    SettingsReadProblem problem = backup_.ReadProblem();
+    if (diagnostics_.journal) {
+        JournalEntry entry;
+        entry.priority = JournalPriority::Error;
+        entry.event = "settings unreadable";
+        entry.fields = {{"file", problem.file}};
+        if (problem.line > 0)
+            entry.fields.emplace_back("line", std::to_string(problem.line));
+        entry.fields.emplace_back("reason", problem.reason);
+        diagnostics_.journal->write(entry);
+    }
+    if (diagnostics_.standardError) {
+        MessageBoxRequest line;
+        line.text = "設定ファイル " + problem.file;
+        if (problem.line > 0)
+            line.text += " の " + std::to_string(problem.line) + " 行目";
+        line.text += " を読めません: " + problem.reason;
+        line.icon = Icon::Exclamation;
+        line.title = backup_.AppTitle;
+        diagnostics_.standardError->show(line);
+    }
+}
+
 bool Startup::Form_Load(StartupWindow& window) {
     backup_.AppTitle = window.caption();
 
@@ -21,6 +45,7 @@ bool Startup::Form_Load(StartupWindow& window) {
         return false;
     }
     if (backup_.LoadSettings() == 1) {
+        reportUnreadableSettings();
         notice("レジストリ情報の取得に失敗しました。", Icon::Exclamation);
         process_.endProcess(kExitFailed);
         return false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/modBackup.h"
+#include "interfaces/journal.h"
 #include "interfaces/message_box.h"
 #include "interfaces/process_facts.h"
 
@@ -28,10 +29,18 @@ public:
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 
+// Where start-up tells what it cannot put in its boxes: which file and line of
+// the settings stopped it, for the system log and for whoever reads our
+// standard error (a terminal, a cron mail).
+struct StartupDiagnostics {
+    Journal* journal = nullptr;
+    MessageBox* standardError = nullptr;
+};
+
 class Startup {
 public:
-    Startup(modBackup& backup, MessageBox& box, ProcessFacts& process)
-        : backup_(backup), box_(box), process_(process) {}
+    Startup(modBackup& backup, MessageBox& box, ProcessFacts& process, StartupDiagnostics diagnostics = {})
+        : backup_(backup), box_(box), process_(process), diagnostics_(diagnostics) {}
 
     // Runs before the main window is shown. Returns true when the window is to be
     // shown; otherwise the process has been ended.
@@ -39,10 +48,12 @@ public:
 
 private:
     void notice(const char* text, Icon icon);
+    void reportUnreadableSettings();
 
     modBackup& backup_;
     MessageBox& box_;
     ProcessFacts& process_;
+    StartupDiagnostics diagnostics_;
 };
 
 } // namespace tarnwick

@@ -33,6 +33,9 @@ struct LaunchRequest {
     // FileInUseError; the process holds the lock itself, so it ends exactly when
     // the process does.
     std::string exclusiveFile;
+    // The folder the process writes its output into. A folder that is missing or
+    // that we may not write into refuses the launch, naming the folder.
+    std::string outputFolder;
     // The files the process creates are its user's only (umask 077): a dump holds
     // the whole schema. A default ACL on the folder still applies instead.
     bool privateFiles = false;

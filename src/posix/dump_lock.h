@@ -21,10 +21,9 @@ std::string ExclusiveLockFileFor(const std::string& file);
 
 enum class LockOutcome { Taken, InUse, NotPossible };
 
-// Takes the lock without waiting; `fd` holds it when Taken.
-// A folder that cannot hold the lock file (missing, read-only) cannot hold the
-// dump either: the export then fails on its own and says so in its log, so the
-// start is not refused for it.
+// Takes the lock without waiting; `fd` holds it when Taken. NotPossible where the
+// lock file cannot be made; the launcher has already refused a folder that is
+// missing or that we may not write into.
 LockOutcome LockExclusively(const std::string& lockFile, Fd& fd);
 
 } // namespace tarnwick

@@ -154,6 +154,19 @@ struct ChildPlan {
     _exit(0);
 }
 
+// 0 when files can be made in `folder` by us (the effective user, as the export
+// will run), otherwise the errno that says why not.
+int FolderProblem(const std::string& folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno;
+    return 0;
+}
+
 } // namespace
 
 // The style has nothing to act on: no terminal window is opened for any program.
@@ -170,12 +183,18 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
         program = commandLine;
     } else {
         words = SplitCommandWords(commandLine);
-        if (words.empty())
+        if (words.empty() || words.front().empty())
             return SystemError(ENOENT);
-        std::optional<std::string> found = FindProgram(words.front(), SearchPathVariable());
+        std::string searchPath = SearchPathVariable();
+        std::optional<std::string> found = FindProgram(words.front(), searchPath);
         if (!found)
-            return SystemError(ENOENT);
+            return ProgramNotFoundError(words.front(), searchPath);
         program = *found;
+    }
+
+    if (!request.outputFolder.empty()) {
+        if (int problem = FolderProblem(request.outputFolder))
+            return BackupFolderError(request.outputFolder, problem);
     }
 
     Fd lock;

@@ -15,6 +15,7 @@
 #include <QSettings>
 
 #include "posix/file_paths.h"
+#include "core/errors.h"
 #include "core/settings_file.h"
 
 namespace tarnwick {
@@ -31,16 +32,19 @@ std::string_view bytesOf(const QByteArray& bytes) {
 // The entries of a file as the settings class keys them, or nullopt when the
 // file is corrupt. A name that is not UTF-8 counts as corrupt too: it could not
 // be written back as it was read.
-std::optional<QSettings::SettingsMap> readEntries(const QByteArray& content) {
-    std::optional<SettingsFileEntries> entries = ParseSettingsFile(bytesOf(content));
+std::optional<QSettings::SettingsMap> readEntries(const QByteArray& content, SettingsFileProblem* problem = nullptr) {
+    std::optional<SettingsFileEntries> entries = ParseSettingsFile(bytesOf(content), problem);
     if (!entries)
         return std::nullopt;
     QSettings::SettingsMap map;
     for (const auto& [name, value] : *entries) {
         QByteArray nameBytes(name.data(), qsizetype(name.size()));
         QString key = QString::fromUtf8(nameBytes);
-        if (key.toUtf8() != nameBytes)
+        if (key.toUtf8() != nameBytes) {
+            if (problem)
+                *problem = {0, "UTF-8 でないキーまたはセクション名があります"};
             return std::nullopt;
+        }
         // Bytes, not text: the value must come back exactly as it stands in the file.
         map.insert(key, QByteArray(value.data(), qsizetype(value.size())));
     }
@@ -148,9 +152,9 @@ std::optional<std::string> IniSettingsStore::read(const std::string& application
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         if (errno != ENOENT)
-            return std::nullopt;
+            return failRead(file, 0, SystemError(errno).description);
     } else if (!S_ISREG(st.st_mode)) {
-        return std::nullopt;
+        return failRead(file, 0, "通常のファイルではありません");
     }
     // Read directly rather than through the settings class: once it has failed to
     // read a file, it takes the unchanged file for an empty one on the next try,
@@ -158,17 +162,26 @@ std::optional<std::string> IniSettingsStore::read(const std::string& application
     QFile device(q(file));
     if (!device.open(QIODevice::ReadOnly)) {
         if (device.exists())
-            return std::nullopt;
+            return failRead(file, 0, device.errorString().toStdString());
         return defaultValue;
     }
-    std::optional<QSettings::SettingsMap> entries = readEntries(device.readAll());
-    if (!entries || device.error() != QFileDevice::NoError)
-        return std::nullopt;
+    QByteArray content = device.readAll();
+    if (device.error() != QFileDevice::NoError)
+        return failRead(file, 0, device.errorString().toStdString());
+    SettingsFileProblem problem;
+    std::optional<QSettings::SettingsMap> entries = readEntries(content, &problem);
+    if (!entries)
+        return failRead(file, problem.line, problem.reason);
     auto found = entries->constFind(q(section) + '/' + q(key));
     if (found == entries->cend())
         return defaultValue;
     QByteArray value = found->toByteArray();
     return std::string(value.constData(), std::size_t(value.size()));
+}
+
+std::optional<std::string> IniSettingsStore::failRead(const std::string& file, std::size_t line, std::string reason) {
+    problem_ = {file, line, std::move(reason)};
+    return std::nullopt;
 }
 
 bool IniSettingsStore::write(const std::string& application, const std::string& section, const std::string& key,

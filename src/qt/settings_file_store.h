@@ -21,6 +21,7 @@ public:
     // folder cannot be searched; a file that does not exist gives the defaults.
     std::optional<std::string> read(const std::string& application, const std::string& section,
                                     const std::string& key, const std::string& defaultValue) override;
+    SettingsReadProblem readProblem() const override { return problem_; }
     // False when the text could not be stored; a corrupt file is never replaced.
     bool write(const std::string& application, const std::string& section, const std::string& key,
                const std::string& text) override;
@@ -28,7 +29,10 @@ public:
     std::string filePath(const std::string& application) const;
 
 private:
+    std::optional<std::string> failRead(const std::string& file, std::size_t line, std::string reason);
+
     std::string configDir_;
+    SettingsReadProblem problem_;
 };
 
 // $XDG_CONFIG_HOME when it is an absolute path (a relative one is ignored, as

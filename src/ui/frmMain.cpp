@@ -275,7 +275,25 @@ bool frmMain::Form_Unload() {
                             txtMM_->text().toStdString());
 }
 
+void frmMain::endFromOutside() {
+    EndWithoutAsking(services_.backup, services_.process, txtHH_->text().toStdString(), txtMM_->text().toStdString());
+}
+
+void frmMain::commitSessionData() {
+    sessionEnding_ = true;
+    // Nobody may be asked while the session ends, and a failure here is met
+    // again, and reported by the exit status, when the session ends us.
+    StoreWindowSettings(services_.backup, txtHH_->text().toStdString(), txtMM_->text().toStdString());
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
+    // The ending session closes its windows; a question now would hold up the
+    // logout until the session gives up on us.
+    if (sessionEnding_) {
+        event->accept();
+        endFromOutside();
+        return;
+    }
     if (Form_Unload())
         event->ignore();
     else

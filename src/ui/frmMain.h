@@ -62,6 +62,13 @@ public:
     void UpDown2_DownClick();
     // Returns true when the close is refused.
     bool Form_Unload();
+    // Ended from outside (SIGTERM, SIGHUP, the end of the desktop session):
+    // nothing is asked; the settings are stored as the close sequence stores
+    // them and the program ends.
+    void endFromOutside();
+    // The desktop session is ending and asks us to keep our data: the settings
+    // are stored now, and the close of the window that follows asks nothing.
+    void commitSessionData();
     void Form_Resize() {}
 
     std::string caption() override;
@@ -96,6 +103,7 @@ private:
     ExportRun run_;
     Scheduler scheduler_;
     bool centred_ = false;
+    bool sessionEnding_ = false;
 
     QGroupBox* fraOption_;
     QRadioButton* optNow_;

@@ -83,7 +83,9 @@ TEST_F(RunButton, FailedBatchFileIsReportedAfterTheExportStarted) {
     EXPECT_EQ(launcher.commandLines(), (std::vector<std::string>{kExport80, "after.sh"}));
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text, "ｴﾗｰ番号  8\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
-                                 "Exec format error");
+                                 "バッチファイル after.sh を起動できません: Exec format error");
+    EXPECT_EQ(launcher.launches[0].outputFolder, "/backup") << "the export's folder is looked at before it starts";
+    EXPECT_EQ(launcher.launches[1].outputFolder, "") << "a batch file writes where it likes";
 }
 
 TEST_F(RunButton, SettingsChangedBetweenClicksApplyAtOnce) {

@@ -387,12 +387,15 @@ TEST_F(PosixLauncherTest, FailuresGiveTheSystemErrorAndStartNothing) {
     struct Case {
         std::string line;
         int number;
+        std::string description = std::strerror(number);
     };
     const std::vector<Case> cases = {
         {"", ENOENT},
         {" \t  ", ENOENT},
         {"\"\"", ENOENT},
-        {"tarnwick-no-such-program userid=system/manager", ENOENT},
+        // The folders searched are named: cron's PATH is rarely the one tried at a terminal.
+        {"tarnwick-no-such-program userid=system/manager", ENOENT,
+         "プログラム tarnwick-no-such-program が PATH のどのフォルダにも見つかりません。PATH=" + empty.string()},
         {"bin/EXP80 a", ENOENT}, // a path is not searched ignoring case
         {(temp_.path() / "missing" / "exp80").string() + " a", ENOENT},
         {temp_.path().string() + " a", EACCES}, // a directory: refused by exec itself
@@ -409,7 +412,7 @@ TEST_F(PosixLauncherTest, FailuresGiveTheSystemErrorAndStartNothing) {
         ASSERT_NE(error, nullptr) << describe(result);
         EXPECT_EQ(error->number, c.number);
         EXPECT_EQ(error->source, "Tarnwick");
-        EXPECT_EQ(error->description, std::strerror(c.number));
+        EXPECT_EQ(error->description, c.description);
         EXPECT_EQ(error->helpFile, "");
         EXPECT_EQ(error->helpContext, 0);
     }
@@ -485,6 +488,36 @@ TEST_F(PosixLauncherTest, AFailedStartLeavesItsExclusiveFileFree) {
     LaunchResult noFolder = launch(quoted(kFixtures / "record-args"), false, "/nonexistent-folder/x.dmp");
     EXPECT_TRUE(std::holds_alternative<Launched>(noFolder)) << describe(noFolder);
     EXPECT_TRUE(waitForRecord(record_));
+}
+
+TEST_F(PosixLauncherTest, AnOutputFolderThatCannotTakeTheFilesRefusesTheStart) {
+    const std::string file = (temp_.path() / "not-a-folder").string();
+    std::ofstream(file).put('x');
+    struct Case {
+        std::string folder;
+        int number;
+        std::string description;
+    };
+    const Case cases[] = {
+        {(temp_.path() / "missing").string(), ENOENT,
+         "バックアップ先フォルダ " + (temp_.path() / "missing").string() +
+             " がありません。フォルダを作るか、ｵﾌﾟｼｮﾝで別のフォルダを選んでください。"},
+        {file, ENOTDIR, "バックアップ先フォルダ " + file + " はフォルダではありません。ｵﾌﾟｼｮﾝでフォルダを選び直してください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        LaunchRequest request;
+        request.commandLine = quoted(kFixtures / "record-args");
+        request.outputFolder = c.folder;
+        request.exclusiveFile = c.folder + "/Exp80_scott.dmp";
+        LaunchResult result = launcher_.launch(request);
+        const auto* error = std::get_if<ErrorInfo>(&result);
+        ASSERT_NE(error, nullptr) << describe(result);
+        EXPECT_EQ(error->number, c.number);
+        EXPECT_EQ(error->description, c.description);
+    }
+    EXPECT_FALSE(fs::exists(record_));
+    EXPECT_TRUE(ChildrenOfUs().empty());
 }
 
 TEST_F(PosixLauncherTest, OnlyABatchFileMayBeNamedByTheWholeLine) {

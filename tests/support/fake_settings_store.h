@@ -16,6 +16,7 @@ public:
 
     std::optional<std::string> read(const std::string& application, const std::string& section,
                                     const std::string& key, const std::string& defaultValue) override;
+    SettingsReadProblem readProblem() const override { return problem; }
     bool write(const std::string& application, const std::string& section, const std::string& key,
                const std::string& text) override;
 
@@ -27,6 +28,7 @@ public:
     const std::string* get(const std::string& key) const;
 
     std::map<Key, std::string> values;
+    SettingsReadProblem problem; // what a failed read reports
     std::vector<std::string> readKeys;  // in the order asked
     std::vector<std::string> writtenKeys;
 
