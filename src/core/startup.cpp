@@ -26,10 +26,9 @@ void Startup::reportUnreadableSettings() {
     }
     if (diagnostics_.standardError) {
         MessageBoxRequest line;
-        line.text = "設定ファイル " + problem.file;
-        if (problem.line > 0)
-            line.text += " の " + std::to_string(problem.line) + " 行目";
-        line.text += " を読めません: " + problem.reason;
+        line.text = "設定ファイル " + problem.file +
+                    (problem.line > 0 ? " の " + std::to_string(problem.line) + " 行目を" : " を") +
+                    "読めません: " + problem.reason;
         line.icon = Icon::Exclamation;
         line.title = backup_.AppTitle;
         diagnostics_.standardError->show(line);

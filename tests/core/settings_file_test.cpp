@@ -63,23 +63,39 @@ TEST(SettingsFileRead, ValuesAreTakenAsTheyStand) {
     }
 }
 
-TEST(SettingsFileRead, CorruptFilesAreNotReadAtAll) {
-    const std::vector<std::string> cases = {
-        "[Startup\nA=1\n",
-        "[Startup] ; main\nA=1\n",
-        "[\n",
-        "[S]\nConnect0\n",
-        "[S]\nA=1\nstray text\n",
-        "[S]\n = value\n",
-        "[S]\nA=\"open\nB=2\n",
-        "[S]\nA=\"C:\\\"\n",
-        "[S]\nA=\"x\" y\n",
-        "[S]\nA=\"x\"\"\n",
-        "[S]\nA=\"line 1\nline 2\" tail\nB=2\n",
+TEST(SettingsFileRead, CorruptFilesAreNotReadAtAllAndSayWhereAndWhy) {
+    // The line is the one a person has to mend: for a quote that never closes,
+    // where it opens; for text after a closing quote, where it closes.
+    const char* const kSection = "「[」で始まる行が「]」で終わっていません";
+    const char* const kNoEquals = "「キー=値」の形の行ではありません（「=」がありません）";
+    const char* const kNoKey = "「=」の前にキーがありません";
+    const char* const kOpenQuote = "値の「\"」が閉じていません";
+    const char* const kAfterQuote = "閉じた「\"」の後に余分な文字があります";
+    struct Case {
+        std::string content;
+        std::size_t line;
+        const char* reason;
     };
-    for (const std::string& content : cases) {
-        SCOPED_TRACE(visible(content));
-        EXPECT_FALSE(ParseSettingsFile(content));
+    const std::vector<Case> cases = {
+        {"[Startup\nA=1\n", 1, kSection},
+        {"[Startup] ; main\nA=1\n", 1, kSection},
+        {"[\n", 1, kSection},
+        {"[S]\nConnect0\n", 2, kNoEquals},
+        {"[S]\r\n\r\n; note\r\nA=1\r\nstray text\r\n", 5, kNoEquals},
+        {"\xEF\xBB\xBF[S]\n = value\n", 2, kNoKey},
+        {"[S]\nA=\"open\nB=2\n", 2, kOpenQuote},
+        {"[S]\nA=\"C:\\\"\n", 2, kOpenQuote},
+        {"[S]\nA=\"x\" y\n", 2, kAfterQuote},
+        {"[S]\nA=\"x\"\"\n", 2, kAfterQuote},
+        {"[S]\nA=\"line 1\nline 2\" tail\nB=2\n", 3, kAfterQuote},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(visible(c.content));
+        SettingsFileProblem problem;
+        EXPECT_FALSE(ParseSettingsFile(c.content, &problem));
+        EXPECT_EQ(problem.line, c.line);
+        EXPECT_EQ(problem.reason, c.reason);
+        EXPECT_FALSE(ParseSettingsFile(c.content)) << "the same without asking why";
     }
 }
 

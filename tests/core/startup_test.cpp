@@ -167,6 +167,40 @@ INSTANTIATE_TEST_SUITE_P(
                   .steps = {"optWeek", "run"}, .hour = "00", .minute = "00", .launched = {""}, .exitStatus = 1}),
     [](const testing::TestParamInfo<Situation>& info) { return info.param.name; });
 
+TEST(Startup, UnreadableSettingsNameTheFileLineAndReasonOutsideTheBox) {
+    struct Case {
+        const char* name;
+        SettingsReadProblem problem;
+        std::string journal;
+        std::string standardError;
+    };
+    const Case cases[] = {
+        {"corrupt line", {"/home/u/.config/Tarnwick/Tarnwick.conf", 3, "値の「\"」が閉じていません"},
+         "settings unreadable: file=/home/u/.config/Tarnwick/Tarnwick.conf line=3 reason=\"値の「\\\"」が閉じていません\"",
+         "設定ファイル /home/u/.config/Tarnwick/Tarnwick.conf の 3 行目を読めません: 値の「\"」が閉じていません"},
+        {"whole file", {"/srv/t/Tarnwick.conf", 0, "Permission denied"},
+         "settings unreadable: file=/srv/t/Tarnwick.conf reason=\"Permission denied\"",
+         "設定ファイル /srv/t/Tarnwick.conf を読めません: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupRig rig(kConfigured, "/A");
+        rig.store.failReadAt(1);
+        rig.store.problem = c.problem;
+        ScriptedMessageBox standardError;
+        RecordingWindow window(rig.backup, rig.run);
+        EXPECT_FALSE(Startup(rig.backup, rig.box, rig.process, {&rig.journal, &standardError}).Form_Load(window));
+        EXPECT_EQ(rig.box.texts(), std::vector<std::string>{"レジストリ情報の取得に失敗しました。"})
+            << "the box keeps its fixed text";
+        EXPECT_EQ(standardError.texts(), std::vector<std::string>{c.standardError});
+        EXPECT_EQ(rig.journal.lines(), std::vector<std::string>{c.journal});
+        ASSERT_EQ(rig.journal.entries.size(), 1u);
+        EXPECT_EQ(rig.journal.entries[0].priority, JournalPriority::Error);
+        EXPECT_EQ(rig.process.endedWith, 1);
+        EXPECT_TRUE(rig.launcher.launches.empty());
+    }
+}
+
 TEST(Startup, AutomaticRunHoldsBothFlagsDuringTheExport) {
     StartupRig rig(kConfigured, "/A");
     RecordingWindow window(rig.backup, rig.run);

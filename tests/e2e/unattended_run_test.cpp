@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -21,6 +23,8 @@
 #include <functional>
 
 namespace {
+
+constexpr uid_t kNobody = 65534;
 
 class UnattendedRun : public testing::Test {
 protected:
@@ -67,8 +71,16 @@ protected:
     }
 
     // Runs build/tarnwick with the given arguments; waits for it to end.
-    int run(const QStringList& arguments, const QStringList& extra = {}) {
+    // `asNobody`: as the second user of the machine, whom root's permissions
+    // do not cover.
+    int run(const QStringList& arguments, const QStringList& extra = {}, bool asNobody = false) {
         QProcess program;
+        if (asNobody) {
+            program.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                    ::_exit(125);
+            });
+        }
         program.setProcessEnvironment(environment(extra));
         program.setWorkingDirectory(path("work"));
         program.start(QStringLiteral(TARNWICK_BINARY), arguments);
@@ -143,9 +155,6 @@ TEST_F(UnattendedRun, FailuresAreWrittenToStandardErrorAndEndWithOne) {
         QString expectedError;
     };
     const Case cases[] = {
-        {"no export program", "FilePath=/backup\nOracleVer=03. ORACLE8i for Windows\n",
-         "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
-         "No such file or directory\n"},
         {"unknown version", "FilePath=/backup\nOracleVer=9i\n",
          "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
          "No such file or directory\n"},
@@ -159,6 +168,56 @@ TEST_F(UnattendedRun, FailuresAreWrittenToStandardErrorAndEndWithOne) {
         EXPECT_EQ(run({"/A"}), 1);
         EXPECT_EQ(errors, c.expectedError);
         EXPECT_FALSE(QFile::exists(path("record")));
+    }
+}
+
+// What a user reads when the night's backup could not start: each report names
+// the thing that is wrong and where it is.
+TEST_F(UnattendedRun, ReportsNameWhatIsWrongAndWhere) {
+    const QString report = "Tarnwick: ｴﾗｰ番号  %1\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n%2\n";
+    const QByteArray backup = "FilePath=" + path("backup").toUtf8() + "\n";
+    // Owned by root and open to all but writable by root only; the second user
+    // gets the settings and the working folder.
+    ::chmod(QFile::encodeName(temp.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(path("bin/exp80")).constData(), 0755);
+    for (const char* folder : {"config", "config/Tarnwick", "work"})
+        ASSERT_EQ(::chown(QFile::encodeName(path(folder)).constData(), kNobody, kNobody), 0);
+    struct Case {
+        const char* name;
+        QByteArray settings;
+        QString expectedError;
+        bool exportStarts = false;
+        bool asNobody = false;
+    };
+    const Case cases[] = {
+        {"export program not on PATH", backup + "OracleVer=03. ORACLE8i for Windows\n",
+         report.arg(2).arg("プログラム EXP が PATH のどのフォルダにも見つかりません。PATH=" + path("bin") + ":/usr/bin:/bin")},
+        {"batch file missing", backup + "BatFilePath=" + path("after-backup.sh").toUtf8() + "\n",
+         report.arg(2).arg("バッチファイル " + path("after-backup.sh") + " を起動できません: No such file or directory"),
+         true},
+        {"backup folder missing", "FilePath=" + path("gone").toUtf8() + "\n",
+         report.arg(2).arg("バックアップ先フォルダ " + path("gone") +
+                           " がありません。フォルダを作るか、ｵﾌﾟｼｮﾝで別のフォルダを選んでください。")},
+        {"backup folder not writable", backup,
+         report.arg(13).arg("バックアップ先フォルダ " + path("backup") + " に書き込む権限がありません。"), false, true},
+        {"settings file unreadable", backup + "Connect0=scott\nConnect1=\"tiger\nDatabaseName=orcl\n",
+         "Tarnwick: 設定ファイル " + settingsFile() +
+             " の 4 行目を読めません: 値の「\"」が閉じていません\nTarnwick: レジストリ情報の取得に失敗しました。\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(c.settings);
+        ASSERT_EQ(::chown(QFile::encodeName(settingsFile()).constData(), kNobody, kNobody), 0);
+        // The instance lock made by root's runs is root's; the second user makes their own.
+        QFile::remove(settingsFile() + ".instance.lock");
+        EXPECT_EQ(run({"/A"}, {}, c.asNobody), 1);
+        EXPECT_EQ(errors.toStdString(), c.expectedError.toStdString());
+        // Refused before the launch: no record can turn up later.
+        if (c.exportStarts)
+            EXPECT_FALSE(record("record").isEmpty());
+        else
+            EXPECT_FALSE(QFile::exists(path("record")));
+        QFile::remove(path("record"));
     }
 }
 
