@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <vector>
 #include <functional>
 
@@ -296,6 +298,77 @@ TEST_F(UnattendedRun, RelativeXdgConfigHomeIsIgnored) {
     }
     EXPECT_EQ(run({"/A"}, {"XDG_CONFIG_HOME=config", "HOME=" + path("home")}), 0) << errors.toStdString();
     EXPECT_EQ(arguments(record("record")).value(0), "home/bristle@ExampleDb");
+}
+
+// The signals a process has a handler for, or ignores, as the kernel lists them
+// in /proc/<pid>/status ("SigCgt", "SigIgn").
+bool signalListed(qint64 pid, const char* list, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(list) + ":"))
+            return (line.mid(int(std::strlen(list)) + 1).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+// The window, ended from outside, keeps the settings: a logout or shutdown
+// sends SIGTERM (and a closed terminal SIGHUP) to every program still open.
+using EndedFromOutside = UnattendedRun;
+
+TEST_F(EndedFromOutside, TheWindowStoresItsSettingsAndEnds) {
+    struct Case {
+        const char* name;
+        int signal;
+        bool startedUnderNohup = false;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM},
+        {"SIGHUP", SIGHUP},
+        // Started with SIGHUP ignored, it keeps ignoring it and still keeps its
+        // settings on SIGTERM.
+        {"SIGTERM under nohup", SIGTERM, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Hand-written: a comment, and most keys left to their defaults.
+        writeSettings("# written by hand\nFilePath=" + path("backup").toUtf8() + "\nGetTimeHH= 7\n");
+        QProcess window;
+        if (c.startedUnderNohup)
+            window.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+        window.setProcessEnvironment(environment({"QT_QPA_PLATFORM=offscreen"}));
+        window.setWorkingDirectory(path("work"));
+        window.start(QStringLiteral(TARNWICK_BINARY), {});
+        ASSERT_TRUE(window.waitForStarted());
+        // The handler is there once the window runs; a signal before it would
+        // only show the default action.
+        for (int i = 0; i < 400 && !signalListed(window.processId(), "SigCgt", SIGTERM); ++i)
+            QThread::msleep(50);
+        ASSERT_TRUE(signalListed(window.processId(), "SigCgt", SIGTERM)) << "the window never got ready";
+        if (c.startedUnderNohup) {
+            EXPECT_TRUE(signalListed(window.processId(), "SigIgn", SIGHUP));
+            EXPECT_FALSE(signalListed(window.processId(), "SigCgt", SIGHUP));
+        }
+
+        ::kill(pid_t(window.processId()), c.signal);
+        ASSERT_TRUE(window.waitForFinished(20000)) << "the window did not end";
+        const QString errors = QString::fromUtf8(window.readAllStandardError());
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(window.exitCode(), 0) << errors.toStdString();
+
+        QFile file(settingsFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        EXPECT_FALSE(lines.contains("# written by hand")) << "the file was not written again";
+        for (const QByteArray& line : {QByteArray("Connect0=system"), QByteArray("DatabaseName=ExampleDb"),
+                                       QByteArray("OracleVer=02. ORACLE8 for Windows"), QByteArray("GetTimeHH=7"),
+                                       QByteArray("GetTimeMM=00"), "FilePath=" + path("backup").toUtf8()})
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(settingsFile()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "the password stays the user's";
+    }
 }
 
 // Holds the instance lock of a settings file as long as it lives? Asked the way

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <csignal>
 #include <map>
 
 #include "support/fake_clock.h"
@@ -24,6 +26,9 @@
 #include "support/fake_launcher.h"
 #include "support/fake_process.h"
 #include "support/configured_backup.h"
+#include "support/fake_volumes.h"
+#include "qt/termination_signals.h"
+#include "ui/frmOption.h"
 #include "ui/ui_checks.h"
 #include "ui/frmMain.h"
 #include "ui/up_down.h"
@@ -463,6 +468,71 @@ TEST_F(MainWindow, ConfirmedCloseStoresTheTrimmedFieldsAndEnds) {
     EXPECT_EQ(*store.get("GetTimeMM"), "30");
     EXPECT_EQ(*store.get("FilePath"), "/backup");
     EXPECT_EQ(process.endedWith, 0);
+}
+
+// Options changed in the options window, the way a user changes them; they
+// live in memory until the program ends.
+void ChangeOptions(modBackup& backup, MessageBox& box) {
+    FakeVolumes volumes;
+    frmOption dialog({backup, box, volumes});
+    dialog.show();
+    FindControl<QLineEdit>(&dialog, "txtDBConnect", 0)->setText("scott");
+    FindControl<QLineEdit>(&dialog, "txtDBConnect", 1)->setText("tiger");
+    FindControl<QLineEdit>(&dialog, "txtDBName")->setText("orcl");
+    FindControl<QComboBox>(&dialog, "cmbVersion")->setEditText("03. ORACLE8i for Windows");
+    FindControl<QLineEdit>(&dialog, "txtBKPath")->setText("/srv/oracle-backup");
+    FindControl<QLineEdit>(&dialog, "txtBatPath")->setText("/srv/after.sh");
+    FindControl<QPushButton>(&dialog, "cmdClose")->click();
+}
+
+// Ended from outside (kill, logout, shutdown), the program keeps what was set in
+// it as the close sequence keeps it, and asks nothing: nobody is there to answer.
+TEST_F(MainWindow, EndedFromOutsideKeepsTheSettingsWithoutAsking) {
+    // Whoever ran the tests may have left SIGHUP ignored (nohup); this process's
+    // own signals are the test's to set.
+    std::signal(SIGHUP, SIG_DFL);
+    TerminationSignals termination([&](int) { window.endFromOutside(); });
+    ASSERT_TRUE(termination.installed());
+    std::vector<std::pair<const char*, std::function<void()>>> routes = {
+        {"SIGTERM", [] { std::raise(SIGTERM); }},
+        {"SIGHUP", [] { std::raise(SIGHUP); }},
+        {"end of the desktop session",
+         [&] {
+             window.commitSessionData();
+             EXPECT_EQ(store.get("Connect0") ? *store.get("Connect0") : "", "scott") << "kept before the session ends";
+             EXPECT_FALSE(process.endedWith) << "a logout may still be cancelled";
+             // The session closes its windows on its way out.
+             window.close();
+         }},
+    };
+    showAndFocus();
+    for (auto& [name, route] : routes) {
+        SCOPED_TRACE(name);
+        store.values.clear();
+        process.endedWith.reset();
+        ChangeOptions(backup, box);
+        window.setHourText(" 7 ");
+        window.setMinuteText("30 ");
+        route();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.endedWith.has_value(); }, 10000));
+        EXPECT_EQ(process.endedWith, 0);
+        EXPECT_TRUE(box.shown.empty()) << "nothing may be asked";
+        const std::map<std::string, std::string> expected = {
+            {"Connect0", "scott"}, {"Connect1", "tiger"}, {"DatabaseName", "orcl"},
+            {"OracleVer", "03. ORACLE8i for Windows"}, {"FilePath", "/srv/oracle-backup"},
+            {"BatFilePath", "/srv/after.sh"}, {"GetTimeHH", "7"}, {"GetTimeMM", "30"}};
+        for (const auto& [key, text] : expected) {
+            ASSERT_TRUE(store.get(key)) << key;
+            EXPECT_EQ(*store.get(key), text) << key;
+        }
+    }
+}
+
+TEST_F(MainWindow, EndedFromOutsideWithAStoreThatFailsEndsWithOneAndShowsNothing) {
+    store.failWriteAt(3);
+    window.endFromOutside();
+    EXPECT_EQ(process.endedWith, 1);
+    EXPECT_TRUE(box.shown.empty());
 }
 
 TEST_F(MainWindow, ResidentButtonMinimisesAndKeepsTheTimers) {
