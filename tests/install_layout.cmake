@@ -21,6 +21,8 @@ foreach(file
     share/man/man1/tarnwick.1.gz
     share/man/ja/man1/tarnwick.1.gz
     share/doc/tarnwick/README.md
+    share/doc/tarnwick/README.ja.md
+    share/doc/tarnwick/docs/screenshots/main.png
     share/doc/tarnwick/copyright
     share/doc/tarnwick/changelog.gz
     share/doc/tarnwick/examples/tarnwick.service

@@ -40,9 +40,15 @@ dpkg-deb --info "$deb" >/dev/null || fail "dpkg-deb --info"
 id=io.github.tarnwick.Tarnwick
 expected="./usr/bin/tarnwick
 ./usr/share/applications/$id.desktop
+./usr/share/doc/tarnwick/README.ja.md
 ./usr/share/doc/tarnwick/README.md
 ./usr/share/doc/tarnwick/changelog.gz
 ./usr/share/doc/tarnwick/copyright
+./usr/share/doc/tarnwick/docs/screenshots/about.png
+./usr/share/doc/tarnwick/docs/screenshots/folder-chooser.png
+./usr/share/doc/tarnwick/docs/screenshots/main.png
+./usr/share/doc/tarnwick/docs/screenshots/options.png
+./usr/share/doc/tarnwick/docs/screenshots/question.png
 ./usr/share/doc/tarnwick/examples/tarnwick.service
 ./usr/share/doc/tarnwick/examples/tarnwick.timer
 ./usr/share/icons/hicolor/128x128/apps/$id.png
@@ -74,6 +80,17 @@ share="$root/usr/share"
 
 out=$(desktop-file-validate "$share/applications/$id.desktop" 2>&1) || fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate says: $out"
+grep -qx 'Categories=Utility;Archiving;' "$share/applications/$id.desktop" \
+  || fail "the desktop entry is not filed with the backup tools"
+
+# Every picture and file the installed READMEs link to is installed beside them.
+doc="$share/doc/tarnwick"
+for readme in README.md README.ja.md; do
+  grep -q 'docs/screenshots/' "$doc/$readme" || fail "$readme shows no picture"
+  for target in $(grep -o '](\([^)#]*\))' "$doc/$readme" | sed 's/^](\(.*\))$/\1/' | grep -v '^[a-z]*:'); do
+    [ -e "$doc/$target" ] || fail "$readme links to $target, which is not installed"
+  done
+done
 out=$(appstreamcli validate --no-net --no-color "$share/metainfo/$id.metainfo.xml" 2>&1) \
   || fail "appstreamcli validate: $out"
 echo "$out" | grep -E '^[EWI]: ' && fail "appstreamcli validate has more to say than pedantic notes"
