@@ -126,6 +126,7 @@ TEST_F(SchedulerTest, WeekRotationGivesSevenNamesAndRepeatsAfterAWeek) {
     EXPECT_EQ(launcher.launches[1].commandLine,
               "EXP system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp_system_Sun.dmp LOG=Exp_system_Sun.log");
     EXPECT_EQ(launcher.launches[7].commandLine, launcher.launches[0].commandLine);
+    EXPECT_EQ(launcher.launches[0].outputFolder, "/backup") << "the folder is looked at before every night's export";
 }
 
 TEST_F(SchedulerTest, JournalNamesTheScheduleThatStartedTheExport) {
