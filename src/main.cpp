@@ -104,10 +104,10 @@ int main(int argc, char* argv[]) {
     SystemClock clock;
     QtDateFormat dates;
     PosixVolumes volumes;
-    frmMain window({backup, box, starter, clock, dates, process});
+    StderrMessageBox standardError;
+    frmMain window({backup, box, starter, clock, dates, process, &standardError});
     ConnectDialogs(window, {backup, box, volumes});
 
-    StderrMessageBox standardError;
     if (!Startup(backup, box, process, {&journal, &standardError}).Form_Load(window))
         return kExitFailed;
     // Ended from outside, the settings of this run are kept all the same; a

@@ -5,6 +5,8 @@
 namespace tarnwick {
 namespace {
 
+constexpr const char* kSaveFailed = "レジストリ情報の格納に失敗しました。";
+
 bool confirmed(MessageBox& box, const std::string& title, const char* text) {
     MessageBoxRequest question;
     question.text = text;
@@ -27,7 +29,7 @@ bool RunCloseSequence(modBackup& backup, MessageBox& box, ProcessFacts& process,
     int status = 0;
     if (StoreWindowSettings(backup, hourText, minuteText) == 1) {
         MessageBoxRequest failed;
-        failed.text = "レジストリ情報の格納に失敗しました。";
+        failed.text = kSaveFailed;
         failed.icon = Icon::Exclamation;
         failed.title = backup.AppTitle;
         box.show(failed);
@@ -44,8 +46,19 @@ std::uint8_t StoreWindowSettings(modBackup& backup, const std::string& hourText,
 }
 
 void EndWithoutAsking(modBackup& backup, ProcessFacts& process, const std::string& hourText,
-                      const std::string& minuteText) {
-    process.endProcess(StoreWindowSettings(backup, hourText, minuteText) == 1 ? 1 : 0);
+                      const std::string& minuteText, MessageBox* standardError) {
+    if (StoreWindowSettings(backup, hourText, minuteText) == 0) {
+        process.endProcess(0);
+        return;
+    }
+    if (standardError) {
+        MessageBoxRequest failed;
+        failed.text = kSaveFailed;
+        failed.icon = Icon::Exclamation;
+        failed.title = backup.AppTitle;
+        standardError->show(failed);
+    }
+    process.endProcess(1);
 }
 
 } // namespace tarnwick

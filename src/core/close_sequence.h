@@ -21,9 +21,10 @@ bool RunCloseSequence(modBackup& backup, MessageBox& box, ProcessFacts& process,
 std::uint8_t StoreWindowSettings(modBackup& backup, const std::string& hourText, const std::string& minuteText);
 
 // Ended from outside (a signal, the end of the desktop session): there is
-// nobody to ask and nobody to read a box, so the settings are stored as the
-// close sequence stores them and the process ends, with 1 when they could not be.
+// nobody to ask and nobody to click a box, so the settings are stored as the
+// close sequence stores them and the process ends, with 1 when they could not
+// be; that failure goes to `standardError` when given.
 void EndWithoutAsking(modBackup& backup, ProcessFacts& process, const std::string& hourText,
-                      const std::string& minuteText);
+                      const std::string& minuteText, MessageBox* standardError = nullptr);
 
 } // namespace tarnwick

@@ -276,7 +276,8 @@ bool frmMain::Form_Unload() {
 }
 
 void frmMain::endFromOutside() {
-    EndWithoutAsking(services_.backup, services_.process, txtHH_->text().toStdString(), txtMM_->text().toStdString());
+    EndWithoutAsking(services_.backup, services_.process, txtHH_->text().toStdString(), txtMM_->text().toStdString(),
+                     services_.standardError);
 }
 
 void frmMain::commitSessionData() {

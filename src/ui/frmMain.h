@@ -33,6 +33,9 @@ struct MainWindowServices {
     Clock& clock;
     DateFormat& dates;
     ProcessFacts& process;
+    // Where messages go when the program is ended from outside and nobody can
+    // click a box; none when null.
+    MessageBox* standardError = nullptr;
 };
 
 // The main window: schedule options, backup time, Run / resident / close

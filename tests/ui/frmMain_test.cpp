@@ -528,11 +528,21 @@ TEST_F(MainWindow, EndedFromOutsideKeepsTheSettingsWithoutAsking) {
     }
 }
 
-TEST_F(MainWindow, EndedFromOutsideWithAStoreThatFailsEndsWithOneAndShowsNothing) {
-    store.failWriteAt(3);
+TEST(MainWindowEndedFromOutside, AStoreThatFailsEndsWithOneAndSaysSoOnStandardError) {
+    ConfiguredBackup configured;
+    FakeLauncher launcher;
+    FakeJournal journal;
+    ExportStarter starter{launcher, journal};
+    FakeClock clock;
+    FakeDateFormat dates;
+    FakeProcess process;
+    ScriptedMessageBox standardError;
+    frmMain window{{configured.backup, configured.box, starter, clock, dates, process, &standardError}};
+    configured.store.failWriteAt(3);
     window.endFromOutside();
     EXPECT_EQ(process.endedWith, 1);
-    EXPECT_TRUE(box.shown.empty());
+    EXPECT_TRUE(configured.box.shown.empty()) << "no box that nobody can click";
+    EXPECT_EQ(standardError.texts(), std::vector<std::string>{"レジストリ情報の格納に失敗しました。"});
 }
 
 TEST_F(MainWindow, ResidentButtonMinimisesAndKeepsTheTimers) {
