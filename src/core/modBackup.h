@@ -41,7 +41,7 @@ public:
     // 0 when all eight keys were written, 1 when the store failed.
     std::uint8_t SaveSettings();
     // What made LoadSettings fail.
-    SettingsReadProblem ReadProblem() const { return store_.readProblem(); }
+    SettingsReadProblem readProblem() const { return store_.readProblem(); }
 
 private:
     SettingsStore& store_;

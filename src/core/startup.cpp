@@ -13,7 +13,7 @@ void Startup::notice(const char* text, Icon icon) {
 }
 
 void Startup::reportUnreadableSettings() {
-    SettingsReadProblem problem = backup_.ReadProblem();
+    SettingsReadProblem problem = backup_.readProblem();
     if (diagnostics_.journal) {
         JournalEntry entry;
         entry.priority = JournalPriority::Error;
