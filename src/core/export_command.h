@@ -58,7 +58,7 @@ struct ExportCommand {
     std::string passwordVisibleBecause;
     std::string dumpFile;
     std::string program;  // the program word: "EXP80"
-    std::string password; // in the command line, and nowhere else we write to
+    std::string password; // in the command line or the parameter file, nowhere else we write to
     std::string logFile;  // the LOG= argument, relative to the working folder; empty for 7.3
 };
 

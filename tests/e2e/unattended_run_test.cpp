@@ -452,7 +452,7 @@ TEST_F(UnattendedRun, NormalStartWithoutADisplayEndsWithTwo) {
 
 // Every user of the machine reads every process's arguments: the password must
 // reach the export in its parameter file, and only there.
-TEST_F(UnattendedRun, ThePasswordIsInNoProcesssArguments) {
+TEST_F(UnattendedRun, ThePasswordIsInNoProcessArguments) {
     struct Case {
         const char* name;
         QByteArray settings;
