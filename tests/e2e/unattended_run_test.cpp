@@ -606,9 +606,17 @@ std::optional<QStringList> runWithPrivateSystemLog(const QProcessEnvironment& en
     if (child == 0) {
         ::alarm(20); // a run that hangs fails the test instead of stopping the suite
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755") != 0 ||
-            ::mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0 || ::chmod("/dev/null", 0666) != 0)
+            ::mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755") != 0)
             ::_exit(kNoNamespace);
+        // The memory devices any program may expect, the program's launcher among them.
+        const struct {
+            const char* name;
+            unsigned minor;
+        } devices[] = {{"/dev/null", 3}, {"/dev/zero", 5}, {"/dev/full", 7}, {"/dev/random", 8}, {"/dev/urandom", 9}};
+        for (const auto& device : devices) {
+            if (::mknod(device.name, S_IFCHR | 0666, makedev(1, device.minor)) != 0 || ::chmod(device.name, 0666) != 0)
+                ::_exit(kNoNamespace);
+        }
         int server = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
