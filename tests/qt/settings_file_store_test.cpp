@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/errors.h"
 #include "core/modBackup.h"
 #include "qt/settings_file_store.h"
 #include "support/scoped_env.h"
@@ -151,22 +153,31 @@ TEST_F(IniStore, FileWrittenByVersion100Loads) {
     EXPECT_EQ(backup.Settings, expected);
 }
 
-TEST_F(IniStore, CorruptFileFailsLoadAndSaveAndIsLeftAsItIs) {
-    const QByteArray cases[] = {
-        "[Startup]\nConnect1=\"unterminated\nFilePath=/backup\n",
-        "[Startup]\nConnect1=\"pass\" word\n",
-        "[Startup]\nFilePath /backup\n",
-        "[Startup\nFilePath=/backup\n",
-        "[Startup]\n\xFF\xFE=not UTF-8\n",
+TEST_F(IniStore, CorruptFileFailsLoadAndSaveIsLeftAsItIsAndSaysWhereAndWhy) {
+    struct Case {
+        QByteArray content;
+        std::size_t line;
+        std::string reason;
     };
-    for (const QByteArray& corrupt : cases) {
-        SCOPED_TRACE(corrupt.toStdString());
-        writeFile(corrupt);
+    const Case cases[] = {
+        {"[Startup]\nConnect1=\"unterminated\nFilePath=/backup\n", 2, "値の「\"」が閉じていません"},
+        {"[Startup]\nConnect1=\"pass\" word\n", 2, "閉じた「\"」の後に余分な文字があります"},
+        {"[Startup]\nFilePath /backup\n", 2, "「キー=値」の形の行ではありません（「=」がありません）"},
+        {"[Startup\nFilePath=/backup\n", 1, "「[」で始まる行が「]」で終わっていません"},
+        {"[Startup]\n\xFF\xFE=not UTF-8\n", 0, "UTF-8 でないキーまたはセクション名があります"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        writeFile(c.content);
         // Twice: a failed reading must not be remembered as an empty file.
         EXPECT_EQ(backup.LoadSettings(), 1);
         EXPECT_EQ(backup.LoadSettings(), 1);
+        SettingsReadProblem problem = store.readProblem();
+        EXPECT_EQ(problem.file, file());
+        EXPECT_EQ(problem.line, c.line);
+        EXPECT_EQ(problem.reason, c.reason);
         EXPECT_EQ(backup.SaveSettings(), 1);
-        EXPECT_EQ(content(), corrupt) << "a corrupt file must not be replaced";
+        EXPECT_EQ(content(), c.content) << "a corrupt file must not be replaced";
     }
 }
 
@@ -201,6 +212,7 @@ TEST_F(IniStore, FileIsOwnerOnlyWhenCreatedAndWhenItWasWider) {
 TEST_F(IniStore, ADirectoryWhereTheFileBelongsFailsLoadAndSave) {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file())));
     EXPECT_EQ(backup.LoadSettings(), 1);
+    EXPECT_EQ(store.readProblem().reason, "通常のファイルではありません");
     EXPECT_EQ(backup.SaveSettings(), 1);
 }
 
@@ -210,6 +222,7 @@ TEST_F(IniStore, AFolderThatCannotBeSearchedIsNoFirstRun) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_EQ(backup.LoadSettings(), 1);
+    EXPECT_EQ(store.readProblem().reason, SystemError(ENOTDIR).description);
     EXPECT_EQ(backup.SaveSettings(), 1);
 
     ASSERT_TRUE(QFile::remove(temp.path() + "/Tarnwick"));
