@@ -14,6 +14,7 @@
 #include "qt/dbus_notifier.h"
 #include "qt/display_probe.h"
 #include "qt/settings_file_store.h"
+#include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
 #include "qt/mounted_volumes.h"
@@ -43,11 +44,10 @@ void keepStandardStreamsOpen() {
 
 // "/A" where nobody can see a window (cron, a stale DISPLAY, the offscreen
 // platform): every box goes to standard error and nothing waits for a click.
-int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process) {
+int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process, Journal& journal) {
     modBackup backup(store);
     StderrMessageBox box;
     PosixLauncher launcher;
-    SyslogJournal journal;
     ExportStarter starter(launcher, journal);
     ExportRun run(backup, box, starter);
     UnattendedWindow window(run, box, store.filePath(kApplicationName));
@@ -63,14 +63,17 @@ int main(int argc, char* argv[]) {
     // status; the write just fails.
     ::signal(SIGPIPE, SIG_IGN);
 
-    IniSettingsStore store;
+    // Loading the settings may already have something to note (a file narrowed
+    // to owner-only).
+    SyslogJournal journal;
+    IniSettingsStore store({}, &journal);
     PosixProcess process(argc, argv, store.filePath(kApplicationName));
     const bool unattended = TrimBlanks(process.commandLine()) == "/A";
 
     DisplayChoice display = ChooseDisplay(SystemDisplayProbes());
     if (display.kind == DisplayChoice::Kind::None || (unattended && display.kind == DisplayChoice::Kind::Invisible)) {
         if (unattended)
-            return runWithoutDisplay(store, process);
+            return runWithoutDisplay(store, process, journal);
         std::fprintf(stderr, "tarnwick: no display could be reached to open a window on (DISPLAY, WAYLAND_DISPLAY); "
                              "only the unattended run \"tarnwick /A\" works without one\n");
         return 2;
@@ -93,10 +96,10 @@ int main(int argc, char* argv[]) {
     modBackup backup(store);
     QtMessageBox box;
     PosixLauncher launcher;
-    SyslogJournal journal;
     QtChildWatcher children;
     DBusNotifier notifier;
-    LaunchFollower follower(children, journal, notifier);
+    PosixLogReader logs;
+    LaunchFollower follower(children, journal, notifier, logs);
     // The window follows its exports to their end; "/A" starts one and ends at once.
     ExportStarter starter(launcher, journal, unattended ? nullptr : &follower);
     SystemClock clock;

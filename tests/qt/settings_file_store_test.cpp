@@ -127,7 +127,7 @@ TEST_F(IniStore, HandWrittenValuesAreReadAsWritten) {
 // Once a value the old reader turned into nested types deep enough to overflow the stack.
 TEST_F(IniStore, DeeplyNestedVariantIsJustText) {
     std::string nested = "@Variant(";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 15000; ++i) // just under the 1 MiB a settings file may have
         nested += "\\0\\0\\0\\t\\0\\0\\0\\1";
     nested += ")";
     writeFile(QByteArray::fromStdString("[Startup]\nGetTimeHH=" + nested + "\n"));

@@ -18,7 +18,7 @@ LaunchResult FakeLauncher::launch(const LaunchRequest& request) {
         exclusive = std::filesystem::path(request.exclusiveFile).lexically_normal().string();
         for (const auto& [pid, file] : running_) {
             if (file == exclusive)
-                return FileInUseError(exclusive);
+                return FileInUseError(exclusive, exclusive + ".lock");
         }
     }
     ProcessId pid = nextPid_++;
