@@ -106,7 +106,8 @@ TEST_F(LaunchJournal, ARefusedExportIsAWarningAndStartsNothing) {
     EXPECT_EQ(refused.field("trigger"), "unattended");
     EXPECT_EQ(refused.field("program"), "EXP80") << "no program was started";
     EXPECT_EQ(refused.field("message"),
-              "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: /backup/Exp80_scott.dmp");
+              "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: /backup/Exp80_scott.dmp"
+              " (ロックファイル /backup/Exp80_scott.dmp.lock)");
     EXPECT_EQ(journal.lines().size(), 2u);
 }
 

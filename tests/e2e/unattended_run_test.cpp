@@ -308,7 +308,8 @@ TEST_F(UnattendedRun, TwoRunsNeverWriteOneDumpAtOnce) {
     EXPECT_EQ(run({"/A"}, {"XDG_CONFIG_HOME=" + path("other")}), 1);
     EXPECT_EQ(errors, "Tarnwick: ｴﾗｰ番号  16\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
                       "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " +
-                          QFileInfo(path("backup")).canonicalFilePath() + "/Exp80_system.dmp\n");
+                          QFileInfo(path("backup")).canonicalFilePath() + "/Exp80_system.dmp (ロックファイル " +
+                          QFileInfo(path("backup")).canonicalFilePath() + "/.Exp80_system.dmp.lock)\n");
 
     QFile(path("go")).open(QIODevice::WriteOnly);
     ASSERT_FALSE(record("record").isEmpty());

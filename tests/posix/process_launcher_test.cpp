@@ -350,7 +350,8 @@ TEST_F(PosixLauncherTest, StartsBatchFilesWithAndWithoutRunBit) {
     fs::create_symlink(kFixtures / "record-args", batchDir / "night backup");
     writeScript(batchDir / "no run bit.sh", batchText(true), plain);
     writeScript(batchDir / "no shebang.sh", batchText(false), exec);
-    writeScript(batchDir / "-x batch", batchText(true), plain);
+    fs::create_directory(batchDir / "sub");
+    writeScript(batchDir / "sub" / "-x batch", batchText(true), plain);
 
     struct Case {
         std::string line;
@@ -361,7 +362,7 @@ TEST_F(PosixLauncherTest, StartsBatchFilesWithAndWithoutRunBit) {
         {(batchDir / "night backup").string(), {}},
         {(batchDir / "no run bit.sh").string(), {}},
         {(batchDir / "no shebang.sh").string(), {}},
-        {"-x batch", {}},   // relative to our directory; must not reach sh as an option
+        {"sub/-x batch", {}}, // relative to our directory; must not reach sh as an option
         {quoted(kFixtures / "not-executable") + " one \"two words\"", {"one", "two words"}},
         {quoted(kFixtures / "no-shebang") + " one \"two words\"", {"one", "two words"}},
     };
@@ -448,7 +449,8 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
         ASSERT_NE(error, nullptr) << describe(second);
         EXPECT_EQ(error->number, EBUSY);
         EXPECT_EQ(error->source, "Tarnwick");
-        EXPECT_EQ(error->description, "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " + dump);
+        EXPECT_EQ(error->description, "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " + dump +
+                                          " (ロックファイル " + (backup / ".Exp80_scott.dmp.lock").string() + ")");
     }
     // Another dump, and a batch file beside the export, are not held up.
     LaunchResult other = launch(quoted(kFixtures / "record-args"), false, (backup / "Exp80_scott_Sun.dmp").string());
@@ -487,14 +489,19 @@ TEST_F(PosixLauncherTest, AFailedStartLeavesItsExclusiveFileFree) {
     EXPECT_TRUE(waitForRecord(record_));
 }
 
-TEST_F(PosixLauncherTest, OnlyABatchFileMayBeNamedByTheWholeLine) {
+TEST_F(PosixLauncherTest, OnlyABatchFilePathMayBeNamedByTheWholeLine) {
     // A file in the working folder named exactly like an export's whole line.
     ScopedCwd cwd(temp_.path());
     fs::create_symlink(kFixtures / "record-args", temp_.path() / "tarnwick-no-such-program a");
     LaunchResult exportLine = launch("tarnwick-no-such-program a");
     ASSERT_TRUE(std::holds_alternative<ErrorInfo>(exportLine)) << "a file named like the line ran instead";
     EXPECT_EQ(std::get<ErrorInfo>(exportLine).number, ENOENT);
-    LaunchResult batchLine = launch("tarnwick-no-such-program a", true);
+    // A bare name is looked for on PATH only: in a shared working folder anyone
+    // could have put it there.
+    LaunchResult bareName = launch("tarnwick-no-such-program a", true);
+    ASSERT_TRUE(std::holds_alternative<ErrorInfo>(bareName)) << "a file in the working folder ran";
+    EXPECT_EQ(std::get<ErrorInfo>(bareName).number, ENOENT);
+    LaunchResult batchLine = launch("./tarnwick-no-such-program a", true);
     EXPECT_TRUE(std::holds_alternative<Launched>(batchLine)) << describe(batchLine);
     EXPECT_TRUE(waitForRecord(record_));
 }
