@@ -502,6 +502,7 @@ TEST_F(UnattendedRun, PlantedNamesWhereTheExportWritesAreRefused) {
         EXPECT_TRUE(errors.contains(c.said)) << errors.toStdString();
         EXPECT_FALSE(QFile::exists(path("record"))) << "the export was started";
         EXPECT_EQ(shared::contentOf(victim), "export PATH=/usr/bin\n");
+        EXPECT_FALSE(QFile::exists(path(".victim.lock"))) << "a lock was named after the link's target";
     }
 }
 
