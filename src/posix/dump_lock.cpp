@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -50,7 +51,12 @@ LockOutcome LockExclusively(const std::string& lockFile, Fd& fd, std::string* wh
     };
     // O_NOFOLLOW: a symlink planted in place of the lock file is not followed.
     // O_NONBLOCK: a FIFO planted there would otherwise hold the open for good.
-    fd.reset(open(lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    fd.reset(open(lockFile.c_str(), kFlags | O_CREAT, 0644));
+    // In a sticky shared folder the kernel may refuse O_CREAT on a lock file
+    // another member made (fs.protected_regular); opening it as it is works.
+    if (fd.get() < 0 && errno == EACCES)
+        fd.reset(open(lockFile.c_str(), kFlags));
     if (fd.get() < 0) {
         int error = errno;
         if (error == ENOENT || error == ENOTDIR || error == EROFS)
@@ -64,6 +70,10 @@ LockOutcome LockExclusively(const std::string& lockFile, Fd& fd, std::string* wh
         return refuse(std::strerror(errno));
     if (!S_ISREG(st.st_mode))
         return refuse("通常のファイルではありません");
+    // Everyone who exports into this folder must be able to open the lock file,
+    // whatever our umask: one nobody else can open would refuse their backups.
+    if (st.st_uid == geteuid() && (st.st_mode & 0044) != 0044)
+        fchmod(fd.get(), (st.st_mode & 07777) | 0044);
     // The export inherits this descriptor; it must see ordinary blocking reads.
     int flags = fcntl(fd.get(), F_GETFL);
     if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)

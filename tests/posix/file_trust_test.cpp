@@ -79,6 +79,29 @@ TEST(DumpLock, ALongDumpNameStillGetsALock) {
               (temp.path() / ".Exp80_scott.dmp.lock").string());
 }
 
+// Another member of a shared backup folder must be able to open the lock file
+// we made, whatever our umask, or every backup of theirs would be refused.
+TEST(DumpLock, ALockFileWeMakeCanBeOpenedByOthers) {
+    TempDir temp;
+    ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+    const std::string lockFile = ExclusiveLockFileFor((temp.path() / "Exp80_scott.dmp").string());
+    mode_t previous = umask(077);
+    {
+        Fd fd;
+        ASSERT_EQ(LockExclusively(lockFile, fd), LockOutcome::Taken);
+    }
+    umask(previous);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Fd fd;
+        _exit(setgid(65534) == 0 && setuid(65534) == 0 && LockExclusively(lockFile, fd) == LockOutcome::Taken ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user could not take the lock";
+}
+
 // A script on a file system mounted noexec once ran through sh although running
 // it directly is refused. Done in a child with a mount namespace of its own, so
 // that nothing stays mounted whatever happens.
