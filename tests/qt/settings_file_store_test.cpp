@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -297,6 +298,33 @@ TEST_F(IniStore, AFIFOOrAHugeFileFailsTheLoadAtOnce) {
     ASSERT_EQ(::chmod(file().c_str(), 0600), 0);
     EXPECT_EQ(backup.LoadSettings(), 1);
     EXPECT_NE(store.whyUnreadable().find("1 MiB"), std::string::npos) << store.whyUnreadable();
+}
+
+// Bytes this process has read so far, as the kernel counts them.
+long long bytesReadByUs() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:")
+            return value;
+    }
+    return -1;
+}
+
+// Eight keys once meant eight reads and parses of the whole file.
+TEST_F(IniStore, ALoadReadsTheFileOnce) {
+    writeFile("[Startup]\nConnect0=scott\n" + QByteArray(512 * 1024, '#') + "\nFilePath=/backup\n");
+    ASSERT_EQ(::chmod(file().c_str(), 0600), 0);
+    const long long before = bytesReadByUs();
+    ASSERT_GE(before, 0) << "no read counts here";
+    ASSERT_EQ(backup.LoadSettings(), 0);
+    EXPECT_EQ(backup.Settings.FilePath, "/backup");
+    EXPECT_LT(bytesReadByUs() - before, 2 * 512 * 1024);
+    // A file changed since is read again.
+    writeFile("[Startup]\nFilePath=/elsewhere\n");
+    ASSERT_EQ(backup.LoadSettings(), 0);
+    EXPECT_EQ(backup.Settings.FilePath, "/elsewhere");
 }
 
 // Root saving with a user's home (sudo -E) must leave that user able to read it.
