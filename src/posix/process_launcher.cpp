@@ -254,10 +254,10 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
     plan.program = program;
     plan.textFile = IsRegularFile(program) && looksLikeText(program);
     plan.viaShell = IsRegularFile(program) && access(program.c_str(), X_OK) != 0;
-    if (plan.viaShell && !plan.textFile)
-        return ownError(EACCES, program + " には実行の許可がなく、スクリプトでもありません");
     if (plan.viaShell && access(program.c_str(), R_OK) != 0)
         return SystemError(errno);
+    if (plan.viaShell && !plan.textFile)
+        return ownError(EACCES, program + " には実行の許可がなく、スクリプトでもありません");
     plan.args = words;
     // "./" keeps sh from reading a name like "-x" as an option or looking it up in PATH.
     plan.shellArgs = {"sh", program.front() == '/' ? program : "./" + program};
