@@ -47,8 +47,9 @@ InstanceLock::InstanceLock(const std::string& settingsFile) : lockFile_(Instance
     if (fd_ < 0 && (errno == EROFS || errno == EACCES)) // a read-only home that once had a lock
         fd_ = ::open(lockFile_.c_str(), O_RDONLY | kFlags);
     if (fd_ < 0) {
-        problem_ = lockFile_ + ": " + std::strerror(errno);
-        if (errno == ELOOP)
+        int error = errno;
+        problem_ = lockFile_ + ": " + std::strerror(error);
+        if (error == ELOOP)
             refuse("シンボリックリンクです");
         return;
     }
