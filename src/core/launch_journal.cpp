@@ -60,6 +60,13 @@ JournalEntry SharedFolderNoted(const LaunchSubject& subject, const std::string& 
     return entry;
 }
 
+JournalEntry PasswordVisible(const LaunchSubject& subject, ProcessId pid, const std::string& reason) {
+    JournalEntry entry = entryAbout(subject, JournalPriority::Warning, "password visible to other users");
+    entry.fields.emplace_back("pid", std::to_string(pid));
+    entry.fields.emplace_back("reason", reason);
+    return entry;
+}
+
 LaunchOutcome JudgeLaunch(const ChildEnd& end, const ExportVerdict& verdict) {
     if (end.signalled || verdict.kind == ExportVerdict::Kind::Unsuccessful)
         return LaunchOutcome::Failed;

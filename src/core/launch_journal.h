@@ -34,6 +34,9 @@ JournalEntry LaunchRefused(const LaunchSubject& subject, const ErrorInfo& reason
 JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error);
 // Started, but into a folder the members of its group can rename names in.
 JournalEntry SharedFolderNoted(const LaunchSubject& subject, const std::string& folder);
+// A started export whose password any user of the machine could read in its
+// arguments, and why it was not kept out of them.
+JournalEntry PasswordVisible(const LaunchSubject& subject, ProcessId pid, const std::string& reason);
 // How a launch ended, as the user is told of it.
 enum class LaunchOutcome { Success, Warnings, Failed };
 
