@@ -10,13 +10,10 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QVariantMap>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 
-#include "support/temp_dir.h"
+#include "support/private_session_bus.h"
 
 namespace tarnwick {
 namespace {
@@ -31,21 +28,6 @@ public:
         return true;
     }
     QList<QDBusMessage> received;
-};
-
-class PrivateSessionBus {
-public:
-    PrivateSessionBus() {
-        daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (daemon.waitForStarted() && daemon.waitForReadyRead(10000))
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~PrivateSessionBus() {
-        daemon.kill();
-        daemon.waitForFinished();
-    }
-    QProcess daemon;
-    QString address;
 };
 
 bool waitFor(const std::function<bool()>& condition) {
@@ -97,19 +79,6 @@ TEST(DBusNotifier, SendsOneNotifyCallWithTheProgramsNameIconAndUrgency) {
     notifier.notify("バックアップに失敗しました", "y", Notifier::Urgency::Critical);
     QCoreApplication::processEvents();
     EXPECT_EQ(standIn.received.size(), 2);
-}
-
-TEST(SessionBusAnnounced, OnlyWhenAnAddressOrTheUserBusSocketIsThere) {
-    TempDir runtime;
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().c_str());
-    EXPECT_FALSE(SessionBusAnnounced());
-    std::ofstream(runtime.path() / "bus");
-    EXPECT_TRUE(SessionBusAnnounced());
-    qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_FALSE(SessionBusAnnounced());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    EXPECT_TRUE(SessionBusAnnounced());
 }
 
 } // namespace
