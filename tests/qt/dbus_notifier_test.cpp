@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusArgument>
@@ -79,6 +82,23 @@ TEST(DBusNotifier, SendsOneNotifyCallWithTheProgramsNameIconAndUrgency) {
     notifier.notify("バックアップに失敗しました", "y", Notifier::Urgency::Critical);
     QCoreApplication::processEvents();
     EXPECT_EQ(standIn.received.size(), 2);
+}
+
+TEST(DBusNotifier, ABusThatStopsAnsweringHoldsUpNothing) {
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+    DBusNotifier notifier; // made at start, while the bus answers
+    // The session freezes while the window runs for days.
+    ASSERT_EQ(::kill(pid_t(bus.daemon.processId()), SIGSTOP), 0);
+    // A notification that waits for the bus kills this test within seconds
+    // instead of stopping the suite.
+    ::alarm(10);
+    for (int i = 0; i < 3; ++i)
+        notifier.notify("バックアップに失敗しました", "Exp80_scott.dmp: 終了コード 1", Notifier::Urgency::Critical);
+    QCoreApplication::processEvents();
+    ::alarm(0);
+    ::kill(pid_t(bus.daemon.processId()), SIGCONT);
 }
 
 } // namespace
