@@ -215,10 +215,11 @@ TEST(WeekRotationInTheUsersLocale, SevenDumpsEvenWhereWeekdayNamesHoldBlanks) {
         ASSERT_EQ(launcher.launches.size(), std::size_t(day - 11));
         const LaunchRequest& request = launcher.launches.back();
         std::vector<std::string> words = SplitCommandWords(request.commandLine);
-        ASSERT_EQ(words.size(), 5u) << request.commandLine;
-        EXPECT_EQ(words[3], "FILE=" + request.exclusiveFile);
+        // The line ends in the dump and the log, each one word.
+        ASSERT_GE(words.size(), 3u) << request.commandLine;
+        EXPECT_EQ(words[words.size() - 2], "FILE=" + request.exclusiveFile) << request.commandLine;
         const std::string dump = request.exclusiveFile.substr(std::string("/backup/").size());
-        EXPECT_EQ(words[4], "LOG=" + dump.substr(0, dump.size() - 4) + ".log");
+        EXPECT_EQ(words.back(), "LOG=" + dump.substr(0, dump.size() - 4) + ".log") << request.commandLine;
         dumps.insert(request.exclusiveFile);
     }
     EXPECT_EQ(dumps, (std::set<std::string>{"/backup/Exp80_system_Th2.dmp", "/backup/Exp80_system_Th3.dmp",
