@@ -13,6 +13,7 @@
 #include "core/unattended_window.h"
 #include "qt/dbus_notifier.h"
 #include "qt/display_probe.h"
+#include "qt/session_bus.h"
 #include "qt/settings_file_store.h"
 #include "posix/log_reader.h"
 #include "posix/process_launcher.h"
@@ -62,6 +63,11 @@ int main(int argc, char* argv[]) {
     // A reader of our standard error that has gone away must not decide our exit
     // status; the write just fails.
     ::signal(SIGPIPE, SIG_IGN);
+    // Some daemons and wrappers start their children with SIGCHLD ignored, which
+    // the children inherit; our own children would then be reaped by the kernel
+    // before we could learn how they ended: the display probe would find no
+    // display, and every export the window follows would count as failed.
+    ::signal(SIGCHLD, SIG_DFL);
 
     // Loading the settings may already have something to note (a file narrowed
     // to owner-only).
@@ -87,6 +93,12 @@ int main(int argc, char* argv[]) {
     int qtArgumentCount = int(qtArguments.size());
     qtArguments.push_back(nullptr);
 
+    // Neither the menus nor anything else of ours may wait on a session bus that
+    // accepts and never answers: the window draws its own menu bar (a global menu
+    // would be asked for over the bus, synchronously, while the window is built),
+    // and a bus that does not answer now is not used at all.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    KeepOffASessionBusThatDoesNotAnswer();
     QApplication app(qtArgumentCount, qtArguments.data());
     InstallJapaneseQtTexts(app);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));

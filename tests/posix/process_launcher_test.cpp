@@ -280,15 +280,18 @@ TEST_F(PosixLauncherTest, ChildInheritsNoDescriptorOfOurs) {
     }
 }
 
-TEST(FindProgramTest, SearchesPathExactlyFirstThenIgnoringCase) {
+TEST(FindProgramTest, FirstFolderOnPathThatHoldsTheNameInAnyCaseWins) {
     TempDir temp;
-    const fs::path a = temp.path() / "a", b = temp.path() / "b", here = temp.path() / "here";
-    for (const fs::path& dir : {a, b, here})
+    const fs::path a = temp.path() / "a", b = temp.path() / "b", both = temp.path() / "both",
+                   here = temp.path() / "here";
+    for (const fs::path& dir : {a, b, both, here})
         fs::create_directory(dir);
     const auto exec = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
     const auto plain = fs::perms::owner_read | fs::perms::owner_write;
     writeScript(a / "exp80", "", exec);
     writeScript(b / "EXP80", "", exec);
+    writeScript(both / "Exp80", "", exec);
+    writeScript(both / "EXP80", "", exec);
     writeScript(a / "imp", "", plain);
     writeScript(b / "IMP", "", exec);
     fs::create_directory(a / "exp");
@@ -303,10 +306,15 @@ TEST(FindProgramTest, SearchesPathExactlyFirstThenIgnoringCase) {
     };
     const std::vector<Case> cases = {
         {"exp80", ab, a / "exp80"},
-        {"EXP80", ab, b / "EXP80"}, // an exact name later on PATH beats a case match earlier
-        {"Exp80", ab, a / "exp80"}, // no exact match: the first case match in PATH order
-        {"imp", ab, b / "IMP"},     // a file without the run bit is no program
-        {"exp", ab, b / "Exp"},     // nor is a directory
+        // An exact name further down PATH (a folder anybody can write, say) must not
+        // take the place of the program in an earlier one.
+        {"EXP80", ab, a / "exp80"},
+        {"EXP80", b.string() + ":" + a.string(), b / "EXP80"},
+        {"Exp80", ab, a / "exp80"},
+        {"EXP80", both.string(), both / "EXP80"}, // within one folder the exact name comes first
+        {"eXP80", both.string(), both / "EXP80"}, // and of two case matches the smallest name
+        {"imp", ab, b / "IMP"},                   // a file without the run bit is no program
+        {"exp", ab, b / "Exp"},                   // nor is a directory
         {"exp8", ab, std::nullopt},
         {"tool", ab, std::nullopt},
         {"tool", a.string() + ":", fs::path(".") / "tool"}, // an empty entry is the current directory
@@ -331,6 +339,8 @@ TEST_F(PosixLauncherTest, RunsProgramsFoundOnPathIgnoringCase) {
     fs::create_directory(upper);
     fs::create_symlink(kFixtures / "record-args", lower / "exp80");
     fs::create_symlink(kFixtures / "record-args", upper / "EXP80");
+    // Where a planted "EXP80" would be: later on PATH, in a folder anybody can write.
+    fs::permissions(upper, fs::perms::all | fs::perms::sticky_bit);
     const std::string systemPath = std::getenv("PATH") ? std::getenv("PATH") : "";
 
     struct Case {
@@ -339,7 +349,8 @@ TEST_F(PosixLauncherTest, RunsProgramsFoundOnPathIgnoringCase) {
     };
     const std::vector<Case> cases = {
         {lower.string() + ":" + systemPath, lower / "exp80"},
-        {lower.string() + ":" + upper.string() + ":" + systemPath, upper / "EXP80"},
+        {lower.string() + ":" + upper.string() + ":" + systemPath, lower / "exp80"},
+        {upper.string() + ":" + lower.string() + ":" + systemPath, upper / "EXP80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
