@@ -49,6 +49,12 @@ std::uint8_t modBackup::LoadSettings() {
     return 0;
 }
 
+std::string DescribeReadProblem(const SettingsReadProblem& problem) {
+    return "設定ファイル " + problem.file +
+           (problem.line > 0 ? " の " + std::to_string(problem.line) + " 行目を" : " を") + "読めません: " +
+           problem.reason;
+}
+
 std::uint8_t modBackup::SaveSettings() {
     for (const Field& field : kFields) {
         if (!store_.write(kApplicationName, kSettingsSection, field.key, fieldOf(Settings, field)))

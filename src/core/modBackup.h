@@ -51,4 +51,8 @@ private:
     SettingsStore& store_;
 };
 
+// One line that names the file, the line when there is one, and the reason:
+// "設定ファイル <file> の 4 行目を読めません: <reason>".
+std::string DescribeReadProblem(const SettingsReadProblem& problem);
+
 } // namespace tarnwick

@@ -26,9 +26,7 @@ void Startup::reportUnreadableSettings() {
     }
     if (diagnostics_.standardError) {
         MessageBoxRequest line;
-        line.text = "設定ファイル " + problem.file +
-                    (problem.line > 0 ? " の " + std::to_string(problem.line) + " 行目を" : " を") +
-                    "読めません: " + problem.reason;
+        line.text = DescribeReadProblem(problem);
         line.icon = Icon::Exclamation;
         line.title = backup_.AppTitle;
         diagnostics_.standardError->show(line);
@@ -40,6 +38,11 @@ bool Startup::Form_Load(StartupWindow& window) {
 
     if (process_.previousInstanceRunning()) {
         notice("すでに起動されています。", Icon::Exclamation);
+        process_.endProcess(kExitFailed);
+        return false;
+    }
+    if (std::optional<std::string> refusal = process_.refusedStart()) {
+        notice(refusal->c_str(), Icon::Exclamation);
         process_.endProcess(kExitFailed);
         return false;
     }

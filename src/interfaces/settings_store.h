@@ -25,7 +25,7 @@ public:
     virtual std::optional<std::string> read(const std::string& application, const std::string& section,
                                             const std::string& key, const std::string& defaultValue) = 0;
 
-    // What made the last failed read fail.
+    // After a failed read: what was wrong, and where.
     virtual SettingsReadProblem readProblem() const = 0;
 
     // False when the text could not be stored.

@@ -82,8 +82,9 @@ TEST_F(RunButton, FailedBatchFileIsReportedAfterTheExportStarted) {
     run.cmdGetFile_Click();
     EXPECT_EQ(launcher.commandLines(), (std::vector<std::string>{kExport80, "after.sh"}));
     ASSERT_EQ(box.shown.size(), 1u);
+    // The system's words alone would not say which file could not be run.
     EXPECT_EQ(box.shown[0].text, "ｴﾗｰ番号  8\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
-                                 "バッチファイル after.sh を起動できません: Exec format error");
+                                 "バッチファイル after.sh (PATH から検索): Exec format error");
     EXPECT_EQ(launcher.launches[0].outputFolder, "/backup") << "the export's folder is looked at before it starts";
     EXPECT_EQ(launcher.launches[1].outputFolder, "") << "a batch file writes where it likes";
 }
