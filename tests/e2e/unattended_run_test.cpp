@@ -205,12 +205,10 @@ TEST_F(UnattendedRun, FailuresAreWrittenToStandardErrorAndEndWithOne) {
 TEST_F(UnattendedRun, ReportsNameWhatIsWrongAndWhere) {
     const QString report = "Tarnwick: ｴﾗｰ番号  %1\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n%2\n";
     const QByteArray backup = "FilePath=" + path("backup").toUtf8() + "\n";
-    // Owned by root and open to all but writable by root only; the second user
-    // gets the settings and the working folder.
+    // Open to all but writable by root only; whoever runs owns the settings and
+    // the working folder, as Tarnwick trusts only a settings file of its user's.
     ::chmod(QFile::encodeName(temp.path()).constData(), 0755);
     ::chmod(QFile::encodeName(path("bin/exp80")).constData(), 0755);
-    for (const char* folder : {"config", "config/Tarnwick", "work"})
-        ASSERT_EQ(::chown(QFile::encodeName(path(folder)).constData(), kNobody, kNobody), 0);
     struct Case {
         const char* name;
         QByteArray settings;
@@ -222,7 +220,7 @@ TEST_F(UnattendedRun, ReportsNameWhatIsWrongAndWhere) {
         {"export program not on PATH", backup + "OracleVer=03. ORACLE8i for Windows\n",
          report.arg(2).arg("プログラム EXP が PATH のどのフォルダにも見つかりません。PATH=" + path("bin") + ":/usr/bin:/bin")},
         {"batch file missing", backup + "BatFilePath=" + path("after-backup.sh").toUtf8() + "\n",
-         report.arg(2).arg("バッチファイル " + path("after-backup.sh") + " を起動できません: No such file or directory"),
+         report.arg(2).arg("バッチファイル " + path("after-backup.sh") + ": No such file or directory"),
          true},
         {"backup folder missing", "FilePath=" + path("gone").toUtf8() + "\n",
          report.arg(2).arg("バックアップ先フォルダ " + path("gone") +
@@ -236,7 +234,9 @@ TEST_F(UnattendedRun, ReportsNameWhatIsWrongAndWhere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeSettings(c.settings);
-        ASSERT_EQ(::chown(QFile::encodeName(settingsFile()).constData(), kNobody, kNobody), 0);
+        const uid_t owner = c.asNobody ? kNobody : ::geteuid();
+        for (const QString& owned : {path("config"), path("config/Tarnwick"), path("work"), settingsFile()})
+            ASSERT_EQ(::chown(QFile::encodeName(owned).constData(), owner, owner), 0);
         // The instance lock made by root's runs is root's; the second user makes their own.
         QFile::remove(settingsFile() + ".instance.lock");
         EXPECT_EQ(run({"/A"}, {}, c.asNobody), 1);
@@ -761,7 +761,8 @@ TEST_F(UnattendedRun, BatchFilesAreStartedOnlyTheSafeWay) {
         QString said;
     };
     const Case cases[] = {
-        {"after.sh", "バッチファイル after.sh (PATH から検索): No such file or directory"},
+        {"after.sh", "バッチファイル after.sh (PATH から検索): プログラム after.sh が PATH のどのフォルダにも見つかりません。PATH=" +
+                         path("bin") + ":/usr/bin:/bin"},
         {path("bin/tool").toUtf8(), "バッチファイル " + path("bin/tool") + ": " + path("bin/tool") + " には実行の許可がなく"},
         {path("bin/folder").toUtf8(), "バッチファイル " + path("bin/folder") + ": "},
     };
