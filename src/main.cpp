@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "core/export_run.h"
@@ -14,6 +15,8 @@
 #include "qt/dbus_notifier.h"
 #include "qt/display_probe.h"
 #include "qt/settings_file_store.h"
+#include "posix/backup_files.h"
+#include "posix/iconv_decoder.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
 #include "qt/mounted_volumes.h"
@@ -96,7 +99,12 @@ int main(int argc, char* argv[]) {
     SyslogJournal journal;
     QtChildWatcher children;
     DBusNotifier notifier;
-    LaunchFollower follower(children, journal, notifier);
+    PosixBackupFiles files;
+    IconvDecoder decoder;
+    // The export inherits our environment, and with it the charset of its log.
+    const char* nlsLang = std::getenv("NLS_LANG");
+    LogReading logs{decoder, CharsetOfNlsLang(nlsLang ? nlsLang : "")};
+    LaunchFollower follower(children, journal, notifier, files, logs);
     // The window follows its exports to their end; "/A" starts one and ends at once.
     ExportStarter starter(launcher, journal, unattended ? nullptr : &follower);
     SystemClock clock;

@@ -59,15 +59,13 @@ std::string InWorkingFolder(const std::string& file) {
     return error ? file : (folder / file).string();
 }
 
-LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject subject, const std::string& password,
-                                            const std::string& logFile) {
+LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject& subject,
+                                            const std::string& password) {
     request.staysOurChild = follower_ != nullptr;
     LaunchResult result = launcher_.launch(request);
     if (const auto* launched = std::get_if<Launched>(&result)) {
         subject.program = launched->program;
         journal_.write(LaunchStarted(subject, launched->pid));
-        if (follower_)
-            follower_->follow(subject, launched->pid, logFile);
         return result;
     }
     ErrorInfo error = withoutPassword(std::get<ErrorInfo>(result), password);
@@ -82,9 +80,10 @@ LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject
 ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath,
                                             Trigger trigger) {
     Outcome outcome;
-    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, command.dumpFile};
+    FollowedExport run{{trigger, LaunchKind::Export, command.program, command.dumpFile},
+                       InWorkingFolder(command.logFile)};
     if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath))) {
-        journal_.write(LaunchRefused(exportSubject, *outcome.error));
+        journal_.write(LaunchRefused(run.subject, *outcome.error));
         return outcome;
     }
     LaunchRequest exportRequest;
@@ -94,12 +93,18 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     exportRequest.exclusiveFile = command.dumpFile;
     // The dump holds the whole schema and the log its layout: the user's only.
     exportRequest.privateFiles = true;
-    LaunchResult exportLaunch =
-        launchAndRecord(exportRequest, exportSubject, command.password, InWorkingFolder(command.logFile));
+    // Only a run followed to its end can tell whether to keep what it wrote.
+    if (follower_)
+        exportRequest.whileLocked = [&] { follower_->beforeLaunch(run); };
+    LaunchResult exportLaunch = launchAndRecord(exportRequest, run.subject, command.password);
     if (auto* error = std::get_if<ErrorInfo>(&exportLaunch)) {
+        if (follower_)
+            follower_->notStarted(run);
         outcome.error = *error;
         return outcome;
     }
+    if (follower_)
+        follower_->follow(run, std::get<Launched>(exportLaunch).pid);
     outcome.exportStarted = true;
 
     std::string batch = TrimBlanks(batFilePath);
@@ -107,10 +112,12 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
         LaunchRequest batchRequest;
         batchRequest.commandLine = batch;
         batchRequest.wholeLineMayNameAFile = true;
-        LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile};
-        LaunchResult batchLaunch = launchAndRecord(batchRequest, batchSubject, command.password, {});
+        FollowedExport batchRun{{trigger, LaunchKind::BatchFile, batch, command.dumpFile}, {}};
+        LaunchResult batchLaunch = launchAndRecord(batchRequest, batchRun.subject, command.password);
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch))
             outcome.error = *error;
+        else if (follower_)
+            follower_->follow(batchRun, std::get<Launched>(batchLaunch).pid);
     }
     return outcome;
 }

@@ -16,7 +16,8 @@ namespace tarnwick {
 // Starts an export and then the user's batch file, for the Run button and the
 // scheduler alike. The export holds its dump file exclusively while it runs, so a
 // second export never writes into a dump file that a running one is still writing.
-// Every launch, started, refused or failed, leaves a line in the journal.
+// Every launch, started, refused or failed, leaves a line in the journal. A
+// followed export's steps run while that lock is held, just before the start.
 class ExportStarter {
 public:
     // With a follower, the processes stay our children and each one's end is
@@ -36,9 +37,9 @@ public:
     Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger);
 
 private:
-    // Launches one program and writes its line; the password is kept out of the line.
-    LaunchResult launchAndRecord(LaunchRequest request, LaunchSubject subject, const std::string& password,
-                                 const std::string& logFile);
+    // Launches one program and writes its line; the password is kept out of the
+    // line. A started program's subject gets the program file that was found.
+    LaunchResult launchAndRecord(LaunchRequest request, LaunchSubject& subject, const std::string& password);
 
     Launcher& launcher_;
     Journal& journal_;

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "core/export_step.h"
 #include "core/export_verdict.h"
 #include "core/launch_journal.h"
+#include "core/previous_dump.h"
+#include "core/run_outcome.h"
+#include "interfaces/backup_files.h"
 #include "interfaces/child_watcher.h"
 #include "interfaces/journal.h"
 #include "interfaces/notifier.h"
@@ -16,23 +21,38 @@ struct OutcomeNotice {
     std::string body;
     Notifier::Urgency urgency = Notifier::Urgency::Normal;
 };
-OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict);
+OutcomeNotice NoticeFor(const FollowedExport& run, const RunOutcome& outcome);
 
-// Follows what the window started to its end without ever waiting for it: when
-// an export or a batch file ends, its outcome goes to the journal and, when it
-// failed or warned, to the desktop.
+// Follows what it is given to its end without ever waiting for it. The end of an
+// export goes one way: judged once (JudgeExport), written to the journal, taken
+// by each step in turn, and, when it failed or warned, told on the desktop.
 class LaunchFollower {
 public:
-    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier)
-        : watcher_(watcher), journal_(journal), notifier_(notifier) {}
+    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, BackupFiles& files,
+                   const LogReading& reading);
+    LaunchFollower(const LaunchFollower&) = delete;
+    LaunchFollower& operator=(const LaunchFollower&) = delete;
 
-    // `logFile`: the export's log as an absolute path; empty when it writes none.
-    void follow(const LaunchSubject& subject, ProcessId pid, const std::string& logFile);
+    // Just before an export is started, while its dump is locked.
+    void beforeLaunch(FollowedExport& run);
+    // An export, or a batch file (whose end is its exit status alone).
+    void follow(const FollowedExport& run, ProcessId pid);
+    // The export could not be started: the steps take that failure as they
+    // would an export's. Nothing is told: the start's own error report does that.
+    void notStarted(const FollowedExport& run);
 
 private:
+    void exportEnded(const FollowedExport& run, ProcessId pid, const ChildEnd& end);
+    void tell(const FollowedExport& run, const RunOutcome& outcome);
+
     ChildWatcher& watcher_;
     Journal& journal_;
     Notifier& notifier_;
+    BackupFiles& files_;
+    const LogReading& reading_;
+    PreviousDump previousDump_;
+    // What is done with every followed export, in this order.
+    std::vector<ExportStep*> steps_;
 };
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -33,6 +34,10 @@ struct LaunchRequest {
     // FileInUseError; the process holds the lock itself, so it ends exactly when
     // the process does.
     std::string exclusiveFile;
+    // Runs while the exclusive file's lock is held, just before the process is
+    // started, so that nothing else touches that file in between. Not run when
+    // the lock could not be taken, nor when the program was not found.
+    std::function<void()> whileLocked;
     // The files the process creates are its user's only (umask 077): a dump holds
     // the whole schema. A default ACL on the folder still applies instead.
     bool privateFiles = false;

@@ -179,10 +179,13 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
     }
 
     Fd lock;
+    bool locked = false;
     if (!request.exclusiveFile.empty()) {
         std::string file = ResolvedPath(request.exclusiveFile);
-        if (LockExclusively(LockFileOf(file), lock) == LockOutcome::InUse)
+        LockOutcome outcome = LockExclusively(LockFileOf(file), lock);
+        if (outcome == LockOutcome::InUse)
             return FileInUseError(file);
+        locked = outcome == LockOutcome::Taken;
     }
 
     ChildPlan plan;
@@ -216,6 +219,9 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
     plan.privateFiles = request.privateFiles;
     plan.pidPipe = pidWrite.get();
     plan.errorPipe = errorWrite.get();
+
+    if (locked && request.whileLocked)
+        request.whileLocked();
 
     // With every signal blocked no handler of ours can run in the child before it
     // resets them.
