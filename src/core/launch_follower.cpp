@@ -52,6 +52,8 @@ void LaunchFollower::follow(const FollowedExport& run, ProcessId pid) {
         RunOutcome outcome = JudgeBatchFile(end);
         journal_.write(LaunchEnded(run.subject, pid, outcome));
         tell(run, outcome);
+        if (listener_)
+            listener_(run, outcome);
     });
 }
 
@@ -62,12 +64,16 @@ void LaunchFollower::exportEnded(const FollowedExport& run, ProcessId pid, const
     for (ExportStep* step : steps_)
         step->afterEnd(run, outcome);
     tell(run, outcome);
+    if (listener_)
+        listener_(run, outcome);
 }
 
 void LaunchFollower::notStarted(const FollowedExport& run) {
     RunOutcome outcome = JudgeExport(std::nullopt, {}, {});
     for (ExportStep* step : steps_)
         step->afterEnd(run, outcome);
+    if (listener_)
+        listener_(run, outcome);
 }
 
 void LaunchFollower::tell(const FollowedExport& run, const RunOutcome& outcome) {

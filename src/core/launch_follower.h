@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     // would an export's. Nothing is told: the start's own error report does that.
     void notStarted(const FollowedExport& run);
 
+    // Also told of every end, last, with its outcome: for a caller whose own
+    // result is the backup's (an exit status).
+    using EndListener = std::function<void(const FollowedExport& run, const RunOutcome& outcome)>;
+    void whenEnded(EndListener listener) { listener_ = std::move(listener); }
+
 private:
     void exportEnded(const FollowedExport& run, ProcessId pid, const ChildEnd& end);
     void tell(const FollowedExport& run, const RunOutcome& outcome);
@@ -53,6 +59,7 @@ private:
     PreviousDump previousDump_;
     // What is done with every followed export, in this order.
     std::vector<ExportStep*> steps_;
+    EndListener listener_;
 };
 
 } // namespace tarnwick

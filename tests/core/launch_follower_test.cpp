@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <tuple>
 
 #include "core/export_run.h"
 #include "core/journal_line.h"
@@ -367,6 +368,31 @@ TEST_F(FollowedExport, TheBatchFileIsFollowedToo) {
     EXPECT_EQ(lastLine(), "export ended: trigger=unattended program=/opt/oracle/bin/EXP73 dump=/backup/Exp73_scott.dmp pid=1000 "
                           "status=0 verdict=\"\" outcome=success elapsed=30.0s");
     EXPECT_EQ(notifier.shown.size(), 1u);
+}
+
+TEST_F(FollowedExport, EveryEndReachesTheListenerLastWithTheOutcomeJudged) {
+    std::vector<std::tuple<LaunchKind, LaunchOutcome, bool, std::size_t>> heard; // kind, outcome, ended, journal size
+    follower.whenEnded([&](const tarnwick::FollowedExport& ended, const RunOutcome& outcome) {
+        heard.emplace_back(ended.subject.kind, outcome.result, outcome.end.has_value(), journal.entries.size());
+    });
+    backup.Settings.BatFilePath = "/opt/after.sh";
+    files.files[kDump] = kOlderDump;
+    ASSERT_TRUE(run.cmdGetFile_Click());
+    ASSERT_TRUE(end(pidOf(1), {false, 4, 1}));
+    writeLog(kWarnings);
+    files.files[kDump] = kGoodDump;
+    ASSERT_TRUE(end(pidOf(0), {false, 0, 1}));
+    launcher.failAt(1, {8, "Tarnwick", "Exec format error", "", 0});
+    ASSERT_FALSE(run.cmdGetFile_Click());
+
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0], std::make_tuple(LaunchKind::BatchFile, LaunchOutcome::Failed, true, std::size_t(4)));
+    EXPECT_EQ(heard[1], std::make_tuple(LaunchKind::Export, LaunchOutcome::Warnings, true, std::size_t(6)))
+        << "after the journal and the previous dump's removal";
+    EXPECT_EQ(std::get<0>(heard[2]), LaunchKind::Export);
+    EXPECT_EQ(std::get<1>(heard[2]), LaunchOutcome::Failed);
+    EXPECT_FALSE(std::get<2>(heard[2])) << "it never started";
+    EXPECT_EQ(files.files[kDump], kGoodDump) << "the dump of the run that warned is back";
 }
 
 TEST(UnfollowedExport, TheUnattendedRunHandsItsExportToTheSystemAndRenamesNothing) {
