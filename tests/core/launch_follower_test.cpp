@@ -35,9 +35,9 @@ const std::string kFailure = "EXP-00056: ORACLE error 1017 encountered\nEXP-0000
 
 // The Run button's export in a window that follows what it starts; the export
 // utility's log lands in the working folder.
-class FollowedExport : public testing::Test, protected ConfiguredBackup {
+class FollowedRun : public testing::Test, protected ConfiguredBackup {
 protected:
-    FollowedExport() {
+    FollowedRun() {
         backup.AutoRun = 1;
         backup.Settings.Connect = {"scott", "Ti ger;9"};
     }
@@ -72,7 +72,7 @@ protected:
     ExportRun run{backup, box, starter};
 };
 
-TEST_F(FollowedExport, AFailedExportIsToldOnceAndTheLastGoodDumpComesBack) {
+TEST_F(FollowedRun, AFailedExportIsToldOnceAndTheLastGoodDumpComesBack) {
     files.files[kDump] = kOlderDump;
     ASSERT_TRUE(run.cmdGetFile_Click());
     ASSERT_EQ(launcher.launches.size(), 1u);
@@ -110,7 +110,7 @@ TEST_F(FollowedExport, AFailedExportIsToldOnceAndTheLastGoodDumpComesBack) {
         EXPECT_EQ(line.find("Ti ger;9"), std::string::npos) << line;
 }
 
-TEST_F(FollowedExport, EachWayOfEndingIsJudgedAndToldOnce) {
+TEST_F(FollowedRun, EachWayOfEndingIsJudgedAndToldOnce) {
     struct Case {
         const char* name;
         std::string log; // empty: the utility wrote none
@@ -198,7 +198,7 @@ TEST_F(FollowedExport, EachWayOfEndingIsJudgedAndToldOnce) {
 
 // Whatever way an export ends, the dump's name holds the last good dump
 // afterwards, and no ".prev" is left beside it.
-TEST_F(FollowedExport, TheDumpsNameAlwaysHoldsTheLastGoodDump) {
+TEST_F(FollowedRun, TheDumpsNameAlwaysHoldsTheLastGoodDump) {
     struct Case {
         const char* name;
         bool dumpBefore;
@@ -259,7 +259,7 @@ TEST_F(FollowedExport, TheDumpsNameAlwaysHoldsTheLastGoodDump) {
 
 // The window was closed while an export ran: the next followed run of that dump
 // finds both files and keeps whichever is known good.
-TEST_F(FollowedExport, ADumpLeftWithItsPreviousOneKeepsTheGoodOne) {
+TEST_F(FollowedRun, ADumpLeftWithItsPreviousOneKeepsTheGoodOne) {
     struct Case {
         const char* name;
         std::optional<std::string> dump;
@@ -300,7 +300,7 @@ TEST_F(FollowedExport, ADumpLeftWithItsPreviousOneKeepsTheGoodOne) {
     }
 }
 
-TEST_F(FollowedExport, ADumpLockedByAnotherRunAtTheEndIsLeftAsItIs) {
+TEST_F(FollowedRun, ADumpLockedByAnotherRunAtTheEndIsLeftAsItIs) {
     files.files[kDump] = kOlderDump;
     ASSERT_TRUE(run.cmdGetFile_Click());
     files.files[kDump] = "\x03";
@@ -314,7 +314,7 @@ TEST_F(FollowedExport, ADumpLockedByAnotherRunAtTheEndIsLeftAsItIs) {
                               " reason=\"another export of this dump holds its lock\"");
 }
 
-TEST_F(FollowedExport, WhatCannotBeRenamedIsLeftAndSaid) {
+TEST_F(FollowedRun, WhatCannotBeRenamedIsLeftAndSaid) {
     struct Case {
         const char* name;
         bool symlink;
@@ -348,7 +348,7 @@ TEST_F(FollowedExport, WhatCannotBeRenamedIsLeftAndSaid) {
     }
 }
 
-TEST_F(FollowedExport, TheBatchFileIsFollowedToo) {
+TEST_F(FollowedRun, TheBatchFileIsFollowedToo) {
     backup.Settings.BatFilePath = " /opt/after backup.sh ";
     backup.Settings.OracleVer = "01. ORACLE7.3 for Windows"; // writes no log
     ASSERT_TRUE(run.cmdGetFile_Click());
@@ -370,9 +370,9 @@ TEST_F(FollowedExport, TheBatchFileIsFollowedToo) {
     EXPECT_EQ(notifier.shown.size(), 1u);
 }
 
-TEST_F(FollowedExport, EveryEndReachesTheListenerLastWithTheOutcomeJudged) {
+TEST_F(FollowedRun, EveryEndReachesTheListenerLastWithTheOutcomeJudged) {
     std::vector<std::tuple<LaunchKind, LaunchOutcome, bool, std::size_t>> heard; // kind, outcome, ended, journal size
-    follower.whenEnded([&](const tarnwick::FollowedExport& ended, const RunOutcome& outcome) {
+    follower.whenEnded([&](const FollowedExport& ended, const RunOutcome& outcome) {
         heard.emplace_back(ended.subject.kind, outcome.result, outcome.end.has_value(), journal.entries.size());
     });
     backup.Settings.BatFilePath = "/opt/after.sh";
