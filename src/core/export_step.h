@@ -27,7 +27,8 @@ struct FollowedExport {
 class ExportStep {
 public:
     virtual ~ExportStep() = default;
-    virtual void beforeLaunch(FollowedExport& run) = 0;
+    // Most steps have nothing to prepare.
+    virtual void beforeLaunch(FollowedExport& run) { (void)run; }
     virtual void afterEnd(const FollowedExport& run, const RunOutcome& outcome) = 0;
 };
 
