@@ -93,6 +93,9 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     exportRequest.exclusiveFile = command.dumpFile;
     // The dump holds the whole schema and the log its layout: the user's only.
     exportRequest.privateFiles = true;
+    // Every user of the machine can read a process's arguments; the password goes
+    // to the export in a parameter file only it can open.
+    exportRequest.parameterFile = command.parameterFile;
     // Only a run followed to its end can tell whether to keep what it wrote.
     if (follower_)
         exportRequest.whileLocked = [&] { follower_->beforeLaunch(run); };
@@ -106,6 +109,9 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     if (follower_)
         follower_->follow(run, std::get<Launched>(exportLaunch).pid);
     outcome.exportStarted = true;
+    if (!command.passwordVisibleBecause.empty())
+        journal_.write(PasswordVisible(run.subject, std::get<Launched>(exportLaunch).pid,
+                                       command.passwordVisibleBecause));
 
     std::string batch = TrimBlanks(batFilePath);
     if (!batch.empty()) {
