@@ -6,9 +6,6 @@
 namespace tarnwick {
 namespace {
 
-// The verdict is the utility's last line; a long log's end is plenty to find it.
-constexpr std::size_t kTailBytes = 64 * 1024;
-
 // A failure in every language: the Japanese utility writes
 // "EXP-00000: エラーが発生したためエクスポートを終了します。".
 constexpr std::string_view kFailureCode = "EXP-00000";
@@ -200,11 +197,11 @@ ExportVerdict VerdictOfLogText(std::string_view text, const LogReading& reading,
     return verdict;
 }
 
-ExportVerdict VerdictOfLogFile(BackupFiles& files, const LogReading& reading, const std::string& path) {
+ExportVerdict VerdictOfLogFile(const LogReading& reading, const std::string& path) {
     if (path.empty())
         return {};
-    std::string tail = files.tail(path, kTailBytes);
-    return VerdictOfLogText(tail, reading, tail.size() >= kTailBytes);
+    std::string tail = reading.reader.tail(path, kVerdictTailBytes);
+    return VerdictOfLogText(tail, reading, tail.size() >= kVerdictTailBytes);
 }
 
 } // namespace tarnwick

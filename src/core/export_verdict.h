@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "interfaces/backup_files.h"
+#include "interfaces/log_reader.h"
 #include "interfaces/text_decoder.h"
 
 namespace tarnwick {
@@ -22,9 +22,13 @@ struct ExportVerdict {
     std::string line; // in UTF-8 whatever the log's charset, without blanks around it
 };
 
-// How logs are read: the converters, and the charset the utility writes in when
-// NLS_LANG names one (otherwise each is tried).
+// The verdict is the utility's last line; a long log's end is plenty to find it.
+inline constexpr std::size_t kVerdictTailBytes = 64 * 1024;
+
+// How logs are read: the reader of their ends, the converters, and the charset
+// the utility writes in when NLS_LANG names one (otherwise each is tried).
 struct LogReading {
+    LogReader& reader;
     const TextDecoder& decoder;
     std::optional<Charset> charset;
 };
@@ -39,6 +43,6 @@ ExportVerdict VerdictOfLogText(std::string_view text, const LogReading& reading,
 
 // Reads the end of the log file; a missing log, or anything but a plain file,
 // gives no verdict. An empty path (a release that writes no log) gives none.
-ExportVerdict VerdictOfLogFile(BackupFiles& files, const LogReading& reading, const std::string& path);
+ExportVerdict VerdictOfLogFile(const LogReading& reading, const std::string& path);
 
 } // namespace tarnwick

@@ -58,7 +58,7 @@ void LaunchFollower::follow(const FollowedExport& run, ProcessId pid) {
 }
 
 void LaunchFollower::exportEnded(const FollowedExport& run, ProcessId pid, const ChildEnd& end) {
-    RunOutcome outcome = JudgeExport(end, VerdictOfLogFile(files_, reading_, run.logFile),
+    RunOutcome outcome = JudgeExport(end, VerdictOfLogFile(reading_, run.logFile),
                                      CheckDump(files_, run.subject.dumpFile));
     journal_.write(LaunchEnded(run.subject, pid, outcome));
     for (ExportStep* step : steps_)

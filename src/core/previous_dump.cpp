@@ -54,11 +54,12 @@ bool PreviousDump::remove(const FollowedExport& run, const std::string& path, co
 bool PreviousDump::leftDumpIsGood(const FollowedExport& run) {
     if (CheckDump(files_, run.subject.dumpFile).kind == DumpCheck::Kind::Missing)
         return false;
-    if (run.logFile.empty() || !files_.look(run.logFile, 0).exists)
+    // No log here (or an empty one): the dump has only the look above to go by.
+    if (run.logFile.empty() || reading_.reader.tail(run.logFile, 1).empty())
         return true;
     // A log without a verdict belongs to an export that was killed or is cut
     // short: its dump is as broken as one that failed.
-    ExportVerdict::Kind verdict = VerdictOfLogFile(files_, reading_, run.logFile).kind;
+    ExportVerdict::Kind verdict = VerdictOfLogFile(reading_, run.logFile).kind;
     return verdict == ExportVerdict::Kind::Success || verdict == ExportVerdict::Kind::Warnings;
 }
 

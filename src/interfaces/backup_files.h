@@ -6,8 +6,8 @@
 
 namespace tarnwick {
 
-// The files an export leaves (its dump and its log) and the lock that guards a
-// dump while an export writes it. Abstract so that the end of a backup can be
+// The dump an export leaves and the lock that guards it while an export writes
+// it (the log is read through LogReader). Abstract so that the end of a backup can be
 // played in tests without a disk; the real implementation is PosixBackupFiles.
 class BackupFiles {
 public:
@@ -25,8 +25,6 @@ public:
 
     // Never waits: a FIFO or a device in place of a file is reported, not opened for good.
     virtual Look look(const std::string& path, std::size_t headBytes) = 0;
-    // The last `bytes` bytes of a plain file; empty for anything else.
-    virtual std::string tail(const std::string& path, std::size_t bytes) = 0;
     // 0, or the errno of the failure. A rename replaces what `to` names.
     virtual int rename(const std::string& from, const std::string& to) = 0;
     virtual int remove(const std::string& path) = 0;

@@ -14,7 +14,7 @@ namespace tarnwick {
 
 namespace {
 
-// O_NONBLOCK: a FIFO put where a log or a dump belongs would otherwise hold the
+// O_NONBLOCK: a FIFO put where a dump belongs would otherwise hold the
 // window up until somebody writes into it. Anything but a plain file is then let go.
 bool openPlainFile(const std::string& path, Fd& fd, struct stat& info) {
     fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -56,16 +56,6 @@ BackupFiles::Look PosixBackupFiles::look(const std::string& path, std::size_t he
     return look;
 }
 
-std::string PosixBackupFiles::tail(const std::string& path, std::size_t bytes) {
-    struct stat info {};
-    Fd fd;
-    if (!openPlainFile(path, fd, info))
-        return {};
-    off_t size = info.st_size;
-    off_t from = size > off_t(bytes) ? size - off_t(bytes) : 0;
-    return readAt(fd.get(), from, std::size_t(size - from));
-}
-
 int PosixBackupFiles::rename(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
@@ -83,6 +73,7 @@ BackupFiles::Locked PosixBackupFiles::underDumpLock(const std::string& dump, con
     case LockOutcome::InUse:
         return Locked::HeldElsewhere;
     case LockOutcome::NotPossible:
+    case LockOutcome::Refused:
         break;
     }
     return Locked::NotPossible;

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "support/case_names.h"
-#include "support/fake_backup_files.h"
+#include "support/fake_log_reader.h"
 #include "support/fake_text_decoder.h"
+#include "support/temp_dir.h"
+
+#include <fstream>
 
 namespace tarnwick {
 namespace {
@@ -37,8 +40,9 @@ class VerdictTest : public testing::TestWithParam<Case> {};
 
 TEST_P(VerdictTest, ReadsTheUtilitysLastWord) {
     const Case& c = GetParam();
+    FakeLogReader reader;
     FakeTextDecoder decoder;
-    ExportVerdict verdict = VerdictOfLogText(c.log, {decoder, std::nullopt});
+    ExportVerdict verdict = VerdictOfLogText(c.log, {reader, decoder, std::nullopt});
     EXPECT_EQ(verdict.kind, c.kind);
     EXPECT_EQ(verdict.line, c.line);
 }
@@ -96,23 +100,25 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Logs, VerdictTest, testing::ValuesIn(kCases), CaseName());
 
 TEST(VerdictOfLogText, WhatNoCharsetReadsReachesNobodyAsBrokenBytes) {
+    FakeLogReader reader;
     FakeTextDecoder decoder; // reads none of these bytes
     ExportVerdict verdict =
-        VerdictOfLogText(kHead + "EXP-00056: \x82\xa0\x82\xa2 1017\n", {decoder, Charset::ShiftJis});
+        VerdictOfLogText(kHead + "EXP-00056: \x82\xa0\x82\xa2 1017\n", {reader, decoder, Charset::ShiftJis});
     EXPECT_EQ(verdict.kind, Kind::MessagesOnly);
     EXPECT_EQ(verdict.line, "EXP-00056: \xEF\xBF\xBD 1017");
 }
 
 TEST(VerdictOfLogText, ACharsetNamedByNlsLangIsTheOnlyOneAsked) {
     const std::string euc = "\xa5\xa8\xa5\xaf\xa5\xb9\xa5\xdd\xa1\xbc\xa5\xc8"; // read as the verdict below
+    FakeLogReader reader;
     FakeTextDecoder decoder;
     decoder.teach(Charset::EucJp, euc, "エクスポートは警告なしで正常終了しました。");
-    ExportVerdict verdict = VerdictOfLogText(euc, {decoder, Charset::EucJp});
+    ExportVerdict verdict = VerdictOfLogText(euc, {reader, decoder, Charset::EucJp});
     EXPECT_EQ(verdict.kind, Kind::Success);
     EXPECT_EQ(decoder.asked, std::vector<Charset>{Charset::EucJp});
 
     decoder.asked.clear();
-    verdict = VerdictOfLogText(euc, {decoder, std::nullopt});
+    verdict = VerdictOfLogText(euc, {reader, decoder, std::nullopt});
     EXPECT_EQ(verdict.kind, Kind::Success) << "each charset is tried when none is named";
     EXPECT_EQ(decoder.asked, (std::vector<Charset>{Charset::Utf8, Charset::EucJp}));
 }
@@ -134,21 +140,27 @@ TEST(CharsetOfNlsLang, TakesTheCharacterSetPart) {
 }
 
 TEST(VerdictOfLogFile, ReadsTheEndOfALongLogAndNothingElse) {
-    FakeBackupFiles files;
+    TempDir temp;
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(temp.path() / name, std::ios::binary) << text;
+        return (temp.path() / name).string();
+    };
+    FakeLogReader reader;
     FakeTextDecoder decoder;
-    LogReading reading{decoder, std::nullopt};
-    EXPECT_EQ(VerdictOfLogFile(files, reading, "/work/missing.log").kind, Kind::None);
-    EXPECT_EQ(VerdictOfLogFile(files, reading, "").kind, Kind::None) << "a release that writes no log";
+    LogReading reading{reader, decoder, std::nullopt};
+    EXPECT_EQ(VerdictOfLogFile(reading, (temp.path() / "missing.log").string()).kind, Kind::None);
+    EXPECT_EQ(VerdictOfLogFile(reading, "").kind, Kind::None) << "a release that writes no log";
+    EXPECT_TRUE(reader.asked.size() == 1u) << "nothing is read for no log";
 
     std::string log = "EXP-00000: Export terminated unsuccessfully\n";
     for (int i = 0; i < 20000; ++i)
         log += ". . exporting table                      T" + std::to_string(i) + "          4 rows exported\n";
-    files.files["/work/long.log"] = log + "Export terminated successfully with warnings.\n";
-    EXPECT_EQ(VerdictOfLogFile(files, reading, "/work/long.log").kind, Kind::Warnings);
+    EXPECT_EQ(VerdictOfLogFile(reading, write("long.log", log + "Export terminated successfully with warnings.\n")).kind,
+              Kind::Warnings);
 
     // Where the end that is read begins inside a line, that line is not quoted.
-    files.files["/work/cut.log"] = "EXP-00091: " + std::string(64 * 1024, 'x') + "\n. . exporting table T\n";
-    EXPECT_EQ(VerdictOfLogFile(files, reading, "/work/cut.log").kind, Kind::None);
+    std::string cut = "EXP-00091: " + std::string(64 * 1024, 'x') + "\n. . exporting table T\n";
+    EXPECT_EQ(VerdictOfLogFile(reading, write("cut.log", cut)).kind, Kind::None);
 }
 
 } // namespace

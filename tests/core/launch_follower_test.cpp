@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "core/export_run.h"
@@ -12,6 +13,7 @@
 #include "support/fake_backup_files.h"
 #include "support/fake_child_watcher.h"
 #include "support/fake_journal.h"
+#include "support/fake_log_reader.h"
 #include "support/fake_launcher.h"
 #include "support/fake_notifier.h"
 #include "support/fake_text_decoder.h"
@@ -43,7 +45,12 @@ protected:
     }
 
     std::string logFile() const { return (work.path() / "Exp80_scott.log").string(); }
-    void writeLog(const std::string& text) { files.files[logFile()] = text; }
+    void writeLog(const std::string& text) { std::ofstream(logFile(), std::ios::binary) << text; }
+    // No dump, no previous one, no log.
+    void clearFiles() {
+        files.files.clear();
+        std::filesystem::remove(logFile());
+    }
     ProcessId pidOf(std::size_t launch) const { return 1000 + ProcessId(launch); }
     // The process ends: it lets go of its dump, and its end is seen.
     bool end(ProcessId pid, const ChildEnd& how) {
@@ -65,8 +72,9 @@ protected:
     FakeChildWatcher watcher;
     FakeNotifier notifier;
     FakeBackupFiles files;
+    FakeLogReader logReader;
     FakeTextDecoder decoder;
-    LogReading logs{decoder, std::nullopt};
+    LogReading logs{logReader, decoder, std::nullopt};
     LaunchFollower follower{watcher, journal, notifier, files, logs};
     ExportStarter starter{launcher, journal, &follower};
     ExportRun run{backup, box, starter};
@@ -91,7 +99,7 @@ TEST_F(FollowedRun, AFailedExportIsToldOnceAndTheLastGoodDumpComesBack) {
     ASSERT_TRUE(end(pidOf(0), {false, 1, 12.34}));
     EXPECT_EQ(files.files[kDump], kOlderDump);
     EXPECT_FALSE(files.has(kPrev));
-    EXPECT_TRUE(files.has(logFile())) << "the log says why";
+    EXPECT_TRUE(std::filesystem::exists(logFile())) << "the log says why";
     std::vector<std::string> lines = journal.lines();
     // Set aside, started, the password left on its command line (it holds a
     // blank), ended, and the dumps sorted out.
@@ -172,7 +180,7 @@ TEST_F(FollowedRun, EachWayOfEndingIsJudgedAndToldOnce) {
     std::size_t launches = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        files.files.clear();
+        clearFiles();
         if (!c.log.empty())
             writeLog(c.log);
         notifier.shown.clear();
@@ -229,7 +237,7 @@ TEST_F(FollowedRun, TheDumpsNameAlwaysHoldsTheLastGoodDump) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        files.files.clear();
+        clearFiles();
         journal.entries.clear();
         launcher.launches.clear();
         if (c.dumpBefore)
@@ -284,7 +292,7 @@ TEST_F(FollowedRun, ADumpLeftWithItsPreviousOneKeepsTheGoodOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        files.files.clear();
+        clearFiles();
         journal.entries.clear();
         files.files[kPrev] = kOlderDump;
         if (c.dump)
@@ -330,7 +338,7 @@ TEST_F(FollowedRun, WhatCannotBeRenamedIsLeftAndSaid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        files.files.clear();
+        clearFiles();
         files.symlinks.clear();
         files.failures.clear();
         journal.entries.clear();

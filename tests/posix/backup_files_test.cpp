@@ -20,7 +20,7 @@ namespace {
 
 TEST(PosixBackupFiles, LooksWithoutEverWaiting) {
     TempDir temp;
-    const fs::path dump = temp.path() / "Exp80_scott.dmp", fifo = temp.path() / "fifo.log";
+    const fs::path dump = temp.path() / "Exp80_scott.dmp", fifo = temp.path() / "fifo.dmp";
     std::ofstream(dump, std::ios::binary) << std::string("\x03\x00\x01", 3) << "EXPORT:V08.00.05\nrest";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_symlink(dump, temp.path() / "link.dmp");
@@ -40,9 +40,6 @@ TEST(PosixBackupFiles, LooksWithoutEverWaiting) {
     // Nobody ever writes into this FIFO: a reader that opened it for good would hang here.
     BackupFiles::Look pipe = files.look(fifo.string(), 3);
     EXPECT_TRUE(pipe.exists && !pipe.regular);
-    EXPECT_EQ(files.tail(fifo.string(), 100), "");
-    EXPECT_EQ(files.tail(temp.path().string(), 100), "") << "a folder where the log belongs";
-    EXPECT_EQ(files.tail(dump.string(), 4), "rest");
 }
 
 TEST(PosixBackupFiles, RenamesAndRemovesTellTheirErrors) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/export_verdict.h"
+#include "posix/log_reader.h"
 #include "support/case_names.h"
 
 namespace tarnwick {
@@ -78,12 +79,13 @@ class JapaneseLog : public testing::TestWithParam<Case> {};
 
 TEST_P(JapaneseLog, IsReadInEachCharsetNamedOrNot) {
     const Case& c = GetParam();
+    PosixLogReader reader; // the texts are given here, nothing is read
     IconvDecoder decoder;
     for (const Encoding& encoding : kEncodings) {
         std::string log = encoded(kHead + c.tail, encoding.iconvName);
         for (std::optional<Charset> named : {std::optional<Charset>(encoding.charset), std::optional<Charset>()}) {
             SCOPED_TRACE(std::string(encoding.iconvName) + (named ? " named by NLS_LANG" : " tried"));
-            ExportVerdict verdict = VerdictOfLogText(log, {decoder, named});
+            ExportVerdict verdict = VerdictOfLogText(log, {reader, decoder, named});
             EXPECT_EQ(verdict.kind, c.kind);
             EXPECT_EQ(verdict.line, c.line) << "always UTF-8";
         }
@@ -93,9 +95,10 @@ TEST_P(JapaneseLog, IsReadInEachCharsetNamedOrNot) {
 INSTANTIATE_TEST_SUITE_P(Verdicts, JapaneseLog, testing::ValuesIn(kCases), CaseName());
 
 TEST(JapaneseLog, ALogInAnotherCharsetThanNamedShowsNoBrokenByte) {
+    PosixLogReader reader;
     IconvDecoder decoder;
     std::string log = encoded(kHead + "EXP-00056: ORACLEエラー1017が発生しました。\n", "EUC-JP");
-    ExportVerdict verdict = VerdictOfLogText(log, {decoder, Charset::Utf8});
+    ExportVerdict verdict = VerdictOfLogText(log, {reader, decoder, Charset::Utf8});
     EXPECT_EQ(verdict.kind, Kind::MessagesOnly);
     EXPECT_EQ(verdict.line, "EXP-00056: ORACLE\xEF\xBF\xBD" "1017\xEF\xBF\xBD");
 }

@@ -17,6 +17,7 @@
 #include "core/launch_follower.h"
 #include "posix/backup_files.h"
 #include "posix/iconv_decoder.h"
+#include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "qt/watched_children.h"
 #include "support/fake_journal.h"
@@ -84,8 +85,9 @@ protected:
     FakeJournal journal;
     FakeNotifier notifier;
     PosixBackupFiles files;
+    PosixLogReader logReader;
     IconvDecoder decoder;
-    LogReading logs{decoder, std::nullopt};
+    LogReading logs{logReader, decoder, std::nullopt};
     LaunchFollower follower{watcher, journal, notifier, files, logs};
     ExportStarter starter{launcher, journal, &follower};
 };

@@ -16,14 +16,6 @@ BackupFiles::Look FakeBackupFiles::look(const std::string& path, std::size_t hea
     return look;
 }
 
-std::string FakeBackupFiles::tail(const std::string& path, std::size_t bytes) {
-    auto found = files.find(path);
-    if (found == files.end())
-        return {};
-    const std::string& text = found->second;
-    return text.size() > bytes ? text.substr(text.size() - bytes) : text;
-}
-
 int FakeBackupFiles::rename(const std::string& from, const std::string& to) {
     for (const std::string& path : {from, to}) {
         if (auto failure = failures.find(path); failure != failures.end())

@@ -14,7 +14,6 @@ namespace tarnwick {
 class FakeBackupFiles : public BackupFiles {
 public:
     Look look(const std::string& path, std::size_t headBytes) override;
-    std::string tail(const std::string& path, std::size_t bytes) override;
     int rename(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
     Locked underDumpLock(const std::string& dump, const std::function<void()>& work) override;
