@@ -68,8 +68,10 @@ void PreviousDump::beforeLaunch(FollowedExport& run) {
     const std::string previous = PreviousDumpOf(dump);
     run.previousDump = PreviousDumpState::NoneThere;
 
+    // Only a ".prev" we left can be put back: in a folder others write to, a file
+    // of theirs by that name must never become our dump.
     BackupFiles::Look left = files_.look(previous, 0);
-    if (left.exists && !left.symlink && left.regular) {
+    if (left.exists && !left.symlink && left.regular && left.ours) {
         if (leftDumpIsGood(run)) {
             remove(run, previous, "previous dump removed", kLeftGood);
         } else {

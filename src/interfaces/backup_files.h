@@ -15,6 +15,7 @@ public:
         bool exists = false;  // something has that name, even a dangling symlink
         bool symlink = false; // the name itself is a symlink
         bool regular = false; // a plain file, symlinks followed
+        bool ours = false;    // the name itself is ours alone: our user's, one link
         std::uint64_t size = 0;
         std::string head;     // its first bytes, as many as asked for and as it has
     };

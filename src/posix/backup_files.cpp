@@ -47,6 +47,7 @@ BackupFiles::Look PosixBackupFiles::look(const std::string& path, std::size_t he
         return look;
     look.exists = true;
     look.symlink = S_ISLNK(info.st_mode);
+    look.ours = info.st_uid == ::geteuid() && info.st_nlink == 1;
     Fd fd;
     if (!openPlainFile(path, fd, info))
         return look;

@@ -311,6 +311,15 @@ TEST_F(FollowedRun, ADumpLeftWithItsPreviousOneKeepsTheGoodOne) {
     }
 }
 
+TEST_F(FollowedRun, APreviousDumpSomebodyElseLeftIsNeverPutBack) {
+    files.files[kPrev] = "another user's file";
+    files.othersFiles.insert(kPrev);
+    files.files[kDump] = "\x03"; // not known good, yet ours
+    ASSERT_TRUE(run.cmdGetFile_Click());
+    EXPECT_EQ(journal.entries[0].event, "previous dump kept") << "set aside over the stranger's name";
+    EXPECT_EQ(files.files[kPrev], "\x03");
+}
+
 TEST_F(FollowedRun, ADumpLockedByAnotherRunAtTheEndIsLeftAsItIs) {
     files.files[kDump] = kOlderDump;
     ASSERT_TRUE(run.cmdGetFile_Click());

@@ -28,7 +28,7 @@ TEST(PosixBackupFiles, LooksWithoutEverWaiting) {
     PosixBackupFiles files;
 
     BackupFiles::Look plain = files.look(dump, 11);
-    EXPECT_TRUE(plain.exists && plain.regular && !plain.symlink);
+    EXPECT_TRUE(plain.exists && plain.regular && !plain.symlink && plain.ours);
     EXPECT_EQ(plain.size, 24u);
     EXPECT_EQ(plain.head, std::string("\x03\x00\x01", 3) + "EXPORT:V");
     BackupFiles::Look link = files.look((temp.path() / "link.dmp").string(), 3);
@@ -36,6 +36,9 @@ TEST(PosixBackupFiles, LooksWithoutEverWaiting) {
     BackupFiles::Look dangling = files.look((temp.path() / "dangling.dmp").string(), 3);
     EXPECT_TRUE(dangling.exists && !dangling.regular);
     EXPECT_FALSE(files.look((temp.path() / "none").string(), 3).exists);
+    // A second name for the file: whoever holds it could change what we keep.
+    fs::create_hard_link(dump, temp.path() / "second-name.dmp");
+    EXPECT_FALSE(files.look(dump.string(), 3).ours);
 
     // Nobody ever writes into this FIFO: a reader that opened it for good would hang here.
     BackupFiles::Look pipe = files.look(fifo.string(), 3);

@@ -11,6 +11,7 @@ BackupFiles::Look FakeBackupFiles::look(const std::string& path, std::size_t hea
         return look;
     look.exists = look.regular = true;
     look.symlink = symlinks.count(path) > 0;
+    look.ours = othersFiles.count(path) == 0;
     look.size = found->second.size();
     look.head = found->second.substr(0, headBytes);
     return look;

@@ -22,6 +22,7 @@ public:
 
     std::map<std::string, std::string> files;
     std::set<std::string> symlinks;      // names that are symlinks to a plain file
+    std::set<std::string> othersFiles;   // names another user made
     std::set<std::string> heldElsewhere; // dumps whose lock another run holds
     std::map<std::string, int> failures;
     int locksTaken = 0;
