@@ -3,14 +3,18 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/export_run.h"
 #include "core/modBackup.h"
 #include "core/startup.h"
-#include "core/text.h"
 #include "core/unattended_window.h"
+#include "core/waited_run.h"
 #include "qt/dbus_notifier.h"
 #include "qt/display_probe.h"
 #include "qt/settings_file_store.h"
@@ -24,6 +28,7 @@
 #include "posix/stderr_message_box.h"
 #include "posix/syslog_journal.h"
 #include "posix/system_clock.h"
+#include "posix/waiting_children.h"
 #include "ui/frmMain.h"
 #include "ui/windows.h"
 
@@ -41,18 +46,43 @@ void keepStandardStreamsOpen() {
     }
 }
 
+// What "--wait /A" adds to the unattended run: the export and the batch file stay
+// our children and are followed to their end, which decides the exit status.
+struct Waiting {
+    Waiting(const sigset_t& stopSignals, Journal& journal)
+        : children(stopSignals), run(children, std::cerr), follower(children, journal, notifier, &run) {}
+    WaitingChildWatcher children;
+    // The run ends right after its last child: a bus that never answers must
+    // not hold that up.
+    SettledDBusNotifier notifier{std::chrono::seconds(2)};
+    WaitedRun run;
+    LaunchFollower follower;
+};
+
 // "/A" where nobody can see a window (cron, a stale DISPLAY, the offscreen
 // platform): every box goes to standard error and nothing waits for a click.
-int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process) {
+int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process, Journal& journal, Waiting* waiting) {
     modBackup backup(store);
     StderrMessageBox box;
     PosixLauncher launcher;
-    SyslogJournal journal;
-    ExportStarter starter(launcher, journal);
+    ExportStarter starter(launcher, journal, waiting ? &waiting->follower : nullptr);
     ExportRun run(backup, box, starter);
     UnattendedWindow window(run, box, store.filePath(kApplicationName));
-    Startup(backup, box, process).Form_Load(window);
+    Startup(backup, box, process, waiting ? &waiting->run : nullptr).Form_Load(window);
     return kExitFailed; // Form_Load ends the process on every path without a window
+}
+
+// --help, --version and a command line that is not understood end here.
+int answerCommandLine(const CommandLine& line) {
+    if (line.action == CommandLine::Action::Help)
+        std::fputs(UsageText().c_str(), stdout);
+    else if (line.action == CommandLine::Action::Version)
+        std::fputs(kVersionLine, stdout);
+    else {
+        std::fprintf(stderr, "tarnwick: %s (see tarnwick --help)\n", line.problem.c_str());
+        return kExitUsage;
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailed;
 }
 
 } // namespace
@@ -62,15 +92,34 @@ int main(int argc, char* argv[]) {
     // A reader of our standard error that has gone away must not decide our exit
     // status; the write just fails.
     ::signal(SIGPIPE, SIG_IGN);
+    // How our children end is ours to learn: with SIGCHLD inherited as ignored,
+    // the kernel would reap them before we could.
+    ::signal(SIGCHLD, SIG_DFL);
 
-    IniSettingsStore store;
-    PosixProcess process(argc, argv, store.filePath(kApplicationName));
-    const bool unattended = TrimBlanks(process.commandLine()) == "/A";
+    const CommandLine line = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.action != CommandLine::Action::Window && line.action != CommandLine::Action::Unattended)
+        return answerCommandLine(line);
+    const bool unattended = line.action == CommandLine::Action::Unattended;
+    // Blocked before any thread is made, so that none of them takes a stop signal
+    // with its default action while the run waits.
+    std::unique_ptr<Waiting> waiting;
+    SyslogJournal journal;
+    if (unattended && line.wait)
+        waiting = std::make_unique<Waiting>(BlockStopSignals(), journal);
+
+    IniSettingsStore store = line.settingsFile.empty() ? IniSettingsStore()
+                                                       : IniSettingsStore::InFile(InWorkingFolder(line.settingsFile));
+    PosixProcess process(line.rest, store.filePath(kApplicationName));
 
     DisplayChoice display = ChooseDisplay(SystemDisplayProbes());
     if (display.kind == DisplayChoice::Kind::None || (unattended && display.kind == DisplayChoice::Kind::Invisible)) {
+        if (unattended && waiting) {
+            // The desktop notification needs Qt's bus, and that needs an application.
+            QCoreApplication app(argc, argv);
+            return runWithoutDisplay(store, process, journal, waiting.get());
+        }
         if (unattended)
-            return runWithoutDisplay(store, process);
+            return runWithoutDisplay(store, process, journal, nullptr);
         std::fprintf(stderr, "tarnwick: no display could be reached to open a window on (DISPLAY, WAYLAND_DISPLAY); "
                              "only the unattended run \"tarnwick /A\" works without one\n");
         return 2;
@@ -93,19 +142,20 @@ int main(int argc, char* argv[]) {
     modBackup backup(store);
     QtMessageBox box;
     PosixLauncher launcher;
-    SyslogJournal journal;
     QtChildWatcher children;
     DBusNotifier notifier;
     LaunchFollower follower(children, journal, notifier);
-    // The window follows its exports to their end; "/A" starts one and ends at once.
-    ExportStarter starter(launcher, journal, unattended ? nullptr : &follower);
+    // The window follows its exports to their end; "/A" starts one and ends at
+    // once, "--wait /A" waits for it.
+    ExportStarter starter(launcher, journal,
+                          !unattended ? &follower : waiting ? &waiting->follower : nullptr);
     SystemClock clock;
     QtDateFormat dates;
     PosixVolumes volumes;
     frmMain window({backup, box, starter, clock, dates, process});
     ConnectDialogs(window, {backup, box, volumes});
 
-    if (!Startup(backup, box, process).Form_Load(window))
+    if (!Startup(backup, box, process, waiting ? &waiting->run : nullptr).Form_Load(window))
         return kExitFailed;
     window.show();
     return app.exec();

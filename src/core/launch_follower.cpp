@@ -34,6 +34,8 @@ void LaunchFollower::follow(const LaunchSubject& subject, ProcessId pid, const s
         OutcomeNotice notice = NoticeFor(subject, end, verdict);
         if (!notice.summary.empty())
             notifier_.notify(notice.summary, notice.body, notice.urgency);
+        if (listener_)
+            listener_->launchEnded(subject, end, verdict);
     });
 }
 

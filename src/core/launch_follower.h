@@ -18,13 +18,22 @@ struct OutcomeNotice {
 };
 OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict);
 
+// Told of each followed end, after the journal and the desktop were: what the
+// unattended run that waits needs for its exit status and standard error.
+class LaunchEndListener {
+public:
+    virtual ~LaunchEndListener() = default;
+    virtual void launchEnded(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) = 0;
+};
+
 // Follows what the window started to its end without ever waiting for it: when
 // an export or a batch file ends, its outcome goes to the journal and, when it
 // failed or warned, to the desktop.
 class LaunchFollower {
 public:
-    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier)
-        : watcher_(watcher), journal_(journal), notifier_(notifier) {}
+    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier,
+                   LaunchEndListener* listener = nullptr)
+        : watcher_(watcher), journal_(journal), notifier_(notifier), listener_(listener) {}
 
     // `logFile`: the export's log as an absolute path; empty when it writes none.
     void follow(const LaunchSubject& subject, ProcessId pid, const std::string& logFile);
@@ -33,6 +42,7 @@ private:
     ChildWatcher& watcher_;
     Journal& journal_;
     Notifier& notifier_;
+    LaunchEndListener* listener_;
 };
 
 } // namespace tarnwick

@@ -136,7 +136,15 @@ IniSettingsStore::IniSettingsStore(std::string configDir) : configDir_(std::move
         configDir_ = UserConfigFolder();
 }
 
+IniSettingsStore IniSettingsStore::InFile(std::string file) {
+    IniSettingsStore store;
+    store.file_ = std::move(file);
+    return store;
+}
+
 std::string IniSettingsStore::filePath(const std::string& application) const {
+    if (!file_.empty())
+        return file_;
     return configDir_ + "/" + application + "/" + application + ".conf";
 }
 

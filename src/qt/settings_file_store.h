@@ -16,6 +16,9 @@ class IniSettingsStore : public SettingsStore {
 public:
     // `configDir` empty: the user's configuration folder (UserConfigFolder()).
     explicit IniSettingsStore(std::string configDir = {});
+    // A store kept in the one file given, whatever the application: how one user
+    // keeps a settings file per schema. `file` is an absolute path.
+    static IniSettingsStore InFile(std::string file);
 
     // nullopt when the file exists but cannot be read or is corrupt, or when its
     // folder cannot be searched; a file that does not exist gives the defaults.
@@ -29,6 +32,7 @@ public:
 
 private:
     std::string configDir_;
+    std::string file_; // set: every application's settings live in this file
 };
 
 // $XDG_CONFIG_HOME when it is an absolute path (a relative one is ignored, as
