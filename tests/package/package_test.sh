@@ -86,7 +86,7 @@ for page in man/man1/tarnwick.1.gz man/ja/man1/tarnwick.1.gz; do
     || fail "groff failed on $page: $out"
   [ -z "$out" ] || fail "groff warns about $page: $out"
 done
-for phrase in 'hidepid=invisible' '0600' 'journalctl \\-t tarnwick' '/A'; do
+for phrase in 'hidepid=invisible' '0600' 'journalctl \\-t tarnwick' '/A' '\\-\\-wait /A' 'KillMode=process' 'tarnwick@prod.timer' 'environment'; do
   for page in man/man1/tarnwick.1.gz man/ja/man1/tarnwick.1.gz; do
     zcat "$share/$page" | grep -q -- "$phrase" || fail "$page does not mention $phrase"
   done
