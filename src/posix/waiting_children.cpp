@@ -49,7 +49,12 @@ sigset_t BlockStopSignals() {
 }
 
 WaitingChildWatcher::WaitingChildWatcher(const sigset_t& stopSignals)
-    : signalFd_(::signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC)) {}
+    : signalFd_(::signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC)) {
+    // Blocked signals that nobody reads would make us unstoppable: without a
+    // signalfd they take their default action again, as without --wait.
+    if (signalFd_ < 0)
+        ::pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+}
 
 WaitingChildWatcher::~WaitingChildWatcher() {
     for (auto& [pid, child] : children_) {
