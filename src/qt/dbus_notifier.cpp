@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace tarnwick {
@@ -75,14 +76,18 @@ void SettledDBusNotifier::notify(const std::string& summary, const std::string& 
     QDBusMessage call = notifyCall(summary, body, urgency);
     int limitMs = int(limit_.count());
     // Connecting to the bus blocks too, so the thread does all of it.
-    std::thread([delivery, call, limitMs] {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (bus.isConnected())
-            bus.call(call, QDBus::Block, limitMs);
-        std::lock_guard<std::mutex> lock(delivery->mutex);
-        delivery->done = true;
-        delivery->settled.notify_all();
-    }).detach();
+    try {
+        std::thread([delivery, call, limitMs] {
+            QDBusConnection bus = QDBusConnection::sessionBus();
+            if (bus.isConnected())
+                bus.call(call, QDBus::Block, limitMs);
+            std::lock_guard<std::mutex> lock(delivery->mutex);
+            delivery->done = true;
+            delivery->settled.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return; // no thread to be had: the notification is not worth the backup's end
+    }
     std::unique_lock<std::mutex> lock(delivery->mutex);
     delivery->settled.wait_for(lock, limit_, [&] { return delivery->done; });
 }

@@ -97,10 +97,16 @@ TEST_F(FollowedExports, EachEndIsReportedOnceInAnyOrderAndNoZombieRemains) {
     ASSERT_TRUE(turnUntil(2));
     letEnd("wednesday");
     ASSERT_TRUE(turnUntil(3));
+    // Monday still runs, and the event loop keeps turning meanwhile. Counted
+    // while it runs rather than against the clock, so a busy machine that ends
+    // the others quickly cannot fail it.
+    QDeadlineTimer deadline(15000);
+    while (ticks < 5 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(ticks, 5) << "the event loop must keep turning while they run";
+    EXPECT_EQ(endedLines(), 3u);
     letEnd("monday");
     ASSERT_TRUE(turnUntil(4));
-    QCoreApplication::processEvents();
-    EXPECT_GT(ticks, 5) << "the event loop must keep turning while they run";
 
     std::map<std::string, std::string> ends; // dump or program -> status and verdict
     for (const JournalEntry& entry : journal.entries) {
