@@ -6,6 +6,7 @@
 #include "core/launch_journal.h"
 #include "interfaces/child_watcher.h"
 #include "interfaces/journal.h"
+#include "interfaces/log_reader.h"
 #include "interfaces/notifier.h"
 
 namespace tarnwick {
@@ -31,9 +32,9 @@ public:
 // failed or warned, to the desktop.
 class LaunchFollower {
 public:
-    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier,
+    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, LogReader& logs,
                    LaunchEndListener* listener = nullptr)
-        : watcher_(watcher), journal_(journal), notifier_(notifier), listener_(listener) {}
+        : watcher_(watcher), journal_(journal), notifier_(notifier), logs_(logs), listener_(listener) {}
 
     // `logFile`: the export's log as an absolute path; empty when it writes none.
     void follow(const LaunchSubject& subject, ProcessId pid, const std::string& logFile);
@@ -42,6 +43,7 @@ private:
     ChildWatcher& watcher_;
     Journal& journal_;
     Notifier& notifier_;
+    LogReader& logs_;
     LaunchEndListener* listener_;
 };
 
