@@ -1,20 +1,9 @@
 #include "core/errors.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
 namespace tarnwick {
-
-ErrorInfo SystemError(int number) {
-    char buffer[256];
-    ErrorInfo error;
-    error.number = number;
-    error.source = "Tarnwick";
-    // strerror() may share its buffer with Qt's threads.
-    error.description = strerror_r(number, buffer, sizeof buffer);
-    return error;
-}
 
 namespace {
 
@@ -32,6 +21,15 @@ ErrorInfo FileInUseError(const std::string& file) {
 
 bool IsFileInUse(const ErrorInfo& error) {
     return error.number == EBUSY && error.source == "Tarnwick" && error.description.starts_with(kFileInUse);
+}
+
+ErrorInfo UnknownVersionError(const std::string& versionEntry) {
+    ErrorInfo error;
+    error.number = EINVAL;
+    error.source = "Tarnwick";
+    error.description = "Oracle のバージョン \"" + versionEntry +
+                        "\" は 01, 02, 03 のどれでもないため、起動するエクスポートプログラムがありません";
+    return error;
 }
 
 } // namespace tarnwick

@@ -55,13 +55,18 @@ namespace {
 
 template <typename StemOf>
 ExportCommand commandFor(const SettingsRecord& settings, StemOf stemOf) {
+    ExportCommand command;
+    command.versionEntry = settings.OracleVer;
     const ExportProgram* program = ExportProgramFor(settings.OracleVer);
     if (!program)
-        return {};
+        return command;
     std::string stem = stemOf(*program);
-    std::string_view word = program->word.substr(0, program->word.find(' '));
-    return {ExportCommandLine(settings, *program, stem), DumpFileArgument(settings, stem), std::string(word),
-            settings.Connect[1], program->namesOwner ? std::string() : stem + ".log"};
+    command.commandLine = ExportCommandLine(settings, *program, stem);
+    command.dumpFile = DumpFileArgument(settings, stem);
+    command.program = program->word.substr(0, program->word.find(' '));
+    command.password = settings.Connect[1];
+    command.logFile = program->namesOwner ? std::string() : stem + ".log";
+    return command;
 }
 
 } // namespace

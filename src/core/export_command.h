@@ -38,14 +38,15 @@ std::string DumpFileArgument(const SettingsRecord& settings, std::string_view st
 // The whole command line; every value goes in exactly as stored.
 std::string ExportCommandLine(const SettingsRecord& settings, const ExportProgram& program, std::string_view stem);
 
-// A command line with the dump file it writes; all empty when the version entry
-// selects no release.
+// A command line with the dump file it writes; all empty but the version entry
+// when that entry selects no release.
 struct ExportCommand {
     std::string commandLine;
     std::string dumpFile;
     std::string program;  // the program word: "EXP80"
     std::string password; // in the command line, and nowhere else we write to
     std::string logFile;  // the LOG= argument, relative to the working folder; empty for 7.3
+    std::string versionEntry; // OracleVer as it was read, to name it when it selects nothing
 };
 
 // The same names every day: the run started by hand, by "/A" and the daily schedule.

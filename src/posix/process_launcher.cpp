@@ -19,6 +19,7 @@
 #include "posix/file_paths.h"
 #include "posix/program_search.h"
 #include "core/errors.h"
+#include "posix/system_error.h"
 
 extern char** environ;
 

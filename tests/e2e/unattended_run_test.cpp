@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -142,13 +143,19 @@ TEST_F(UnattendedRun, FailuresAreWrittenToStandardErrorAndEndWithOne) {
         QByteArray settings;
         QString expectedError;
     };
+    locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", locale_t(0));
+    const bool japaneseInstalled = japanese != locale_t(0);
+    if (japanese)
+        freelocale(japanese);
     const Case cases[] = {
+        // In Japanese, although cron's locale is C.UTF-8.
         {"no export program", "FilePath=/backup\nOracleVer=03. ORACLE8i for Windows\n",
-         "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
-         "No such file or directory\n"},
+         "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n" +
+             (japaneseInstalled ? QString("そのようなファイルやディレクトリはありません\n")
+                                : QString("No such file or directory\n"))},
         {"unknown version", "FilePath=/backup\nOracleVer=9i\n",
-         "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
-         "No such file or directory\n"},
+         "Tarnwick: ｴﾗｰ番号  22\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
+         "Oracle のバージョン \"9i\" は 01, 02, 03 のどれでもないため、起動するエクスポートプログラムがありません\n"},
         {"first run", "Connect0=scott\n",
          "Tarnwick: Oracleﾊﾞｯｸｱｯﾌﾟ環境を設定します。\nTarnwick: 設定ファイル " + settingsFile() +
              " の [Startup] に FilePath=バックアップ先フォルダ を書いてください。\n"},
@@ -362,7 +369,7 @@ TEST_F(UnattendedRun, DisplaysThatCannotBeReachedRunTheHeadlessWay) {
 TEST_F(UnattendedRun, AnOffscreenPlatformNeverWaitsOnABox) {
     writeSettings("FilePath=" + path("backup").toUtf8() + "\nOracleVer=9i\n");
     EXPECT_EQ(run({"/A"}, {"QT_QPA_PLATFORM=offscreen"}), 1);
-    EXPECT_TRUE(errors.startsWith("Tarnwick: ｴﾗｰ番号  2\n")) << errors.toStdString();
+    EXPECT_TRUE(errors.startsWith("Tarnwick: ｴﾗｰ番号  22\n")) << errors.toStdString();
 }
 
 // Starts the program with standard error closed, or as a pipe nobody reads.
