@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QInputMethod>
+#include <QInputMethodQueryEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -398,6 +400,29 @@ TEST_F(MainWindow, LeavingAFieldForAnotherControlTidiesIt) {
     QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(hour, &away);
     EXPECT_EQ(hour->text(), QStringLiteral("7"));
+}
+
+// A Japanese input method left on would type "１２", which the number reading
+// turns into "00": the time fields ask it for plain digits, or keep it out.
+TEST_F(MainWindow, TimeFieldsAskTheInputMethodForPlainDigits) {
+    showAndFocus();
+    for (QLineEdit* field : {window.hourField(), window.minuteField()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        // What the platform's input method (ibus, fcitx) is told when it asks the
+        // focus object, as it does at every focus change.
+        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+        QApplication::sendEvent(QGuiApplication::focusObject(), &query);
+        EXPECT_FALSE(query.value(Qt::ImEnabled).toBool());
+        auto hints = Qt::InputMethodHints(query.value(Qt::ImHints).toInt());
+        EXPECT_TRUE(hints.testFlag(Qt::ImhDigitsOnly));
+        EXPECT_TRUE(hints.testFlag(Qt::ImhPreferLatin));
+        // Anything may still be typed: only leaving the field tidies it.
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("1a2"));
+        EXPECT_EQ(field->text(), QStringLiteral("1a2"));
+    }
 }
 
 TEST_F(MainWindow, SpinButtonsStepTheirOwnField) {
