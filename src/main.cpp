@@ -25,6 +25,7 @@
 #include "posix/syslog_journal.h"
 #include "posix/system_clock.h"
 #include "ui/frmMain.h"
+#include "ui/layout.h"
 #include "ui/windows.h"
 
 using namespace tarnwick;
@@ -86,6 +87,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(qtArgumentCount, qtArguments.data());
     InstallJapaneseQtTexts(app);
+    UseDialogFontByDefault();
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.tarnwick.Tarnwick"));

@@ -40,10 +40,9 @@ frmVersion::frmVersion(QWidget* parent) : QDialog(parent) {
     for (const LabelRow& row : kTitleLabels)
         addLabel(row)->setFont(title);
 
-    // The labels without a font of their own.
-    const QFont plain = DialogFont();
+    // The labels without a font of their own: the program's default, DialogFont.
     for (const LabelRow& row : kPlainLabels)
-        addLabel(row)->setFont(plain);
+        addLabel(row);
 
     picture1_ = Place(new QLabel(this), "Picture1", {5340, 930, 1575, 2655});
     picture1_->setPixmap(AboutPicture());

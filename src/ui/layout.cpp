@@ -2,6 +2,8 @@
 
 #include "ui/artwork.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -56,8 +58,13 @@ QFont WindowFont() {
 
 QFont DialogFont() {
     QFont font = WindowFont();
-    font.setPointSize(9);
+    qreal platformSize = QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF();
+    font.setPointSizeF(platformSize > 0 ? platformSize : 9);
     return font;
+}
+
+void UseDialogFontByDefault() {
+    QApplication::setFont(DialogFont());
 }
 
 } // namespace tarnwick

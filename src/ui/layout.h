@@ -52,10 +52,15 @@ void SetUpDialog(QWidget* dialog, const char* name, const QString& caption, int 
 // Japanese proportional Gothic with the same metrics stands in.
 QFont WindowFont();
 
-// The dialog font of a Japanese desktop, for texts the layout gives no font of
-// their own: the same proportional Gothic at 9 point. The desktop's own dialog
-// font here is often monospaced or larger, and would clip the 13-pixel-high
-// lines it was drawn for, or have to shrink until "7.3" reads as "7,3".
+// The dialog font, for everything the layout gives no font of its own (message
+// boxes, menus, the about window's labels, the status bar): the proportional
+// Gothic of the controls at the size of the platform's default dialog font, 9
+// point where the platform names none. The desktop's own font here is often the
+// fixed-pitch IPAGothic, which spreads Latin letters apart ("O r a c l e").
 QFont DialogFont();
+
+// Makes DialogFont the default of every widget that sets no font of its own; once
+// the application object exists.
+void UseDialogFontByDefault();
 
 } // namespace tarnwick

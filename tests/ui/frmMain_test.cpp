@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QInputMethod>
 #include <QInputMethodQueryEvent>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -284,6 +287,31 @@ TEST_F(MainWindow, MenusHoldOneItemEach) {
         EXPECT_EQ(items[0]->text(), QString::fromUtf8(menus[i].second[0].second));
         EXPECT_TRUE(items[0]->shortcut().isEmpty());
     }
+}
+
+// Whatever sets no font of its own (menus, message boxes) reads in the
+// proportional Gothic at the platform's dialog size, not in the desktop's
+// default, which here is the fixed-pitch IPAGothic; the controls keep 12 pt.
+TEST_F(MainWindow, MenusAndMessageBoxesUseTheProportionalGothicAtTheDialogSize) {
+    const qreal platformSize = QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF();
+    ASSERT_EQ(platformSize, 9) << "Qt's generic theme, which the offscreen platform uses, names 9 pt";
+    QMessageBox message(QMessageBox::Warning, QStringLiteral("Tarnwick"), QStringLiteral("Oracle"));
+    const std::pair<const char*, QWidget*> widgets[] = {
+        {"menu bar", window.menuBar()},
+        {"menu", window.menuBar()->actions()[1]->menu()},
+        {"status bar", find("StatusBar1Text")},
+        {"message box", &message},
+    };
+    for (const auto& [name, widget] : widgets) {
+        SCOPED_TRACE(name);
+        QFontInfo shown(widget->font());
+        EXPECT_EQ(shown.family(), QStringLiteral("IPAPGothic"));
+        EXPECT_FALSE(shown.fixedPitch());
+        EXPECT_EQ(widget->font().pointSizeF(), platformSize);
+    }
+    QFontInfo control(find("cmdClose")->font());
+    EXPECT_EQ(control.family(), QStringLiteral("IPAPGothic"));
+    EXPECT_EQ(control.pointSize(), 12);
 }
 
 TEST_F(MainWindow, TabOrderAndInitialState) {

@@ -101,7 +101,9 @@ TEST(frmVersionWindow, TextsFontsAndLayout) {
             EXPECT_EQ(font.pointSize(), 12);
             EXPECT_TRUE(font.bold());
         } else {
-            // The proportional Gothic of the other windows, not the desktop's dialog font.
+            // No font of their own: the program's default, the proportional
+            // Gothic of the other windows at the dialog size.
+            EXPECT_FALSE(each->testAttribute(Qt::WA_SetFont));
             EXPECT_EQ(font.family(), WindowFont().family());
             EXPECT_EQ(QFontInfo(font).family(), QFontInfo(WindowFont()).family());
             EXPECT_EQ(font.pointSize(), 9);
