@@ -13,6 +13,7 @@
 #include "core/unattended_window.h"
 #include "qt/dbus_notifier.h"
 #include "qt/display_probe.h"
+#include "qt/modal_windows.h"
 #include "qt/settings_file_store.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
@@ -88,6 +89,7 @@ int main(int argc, char* argv[]) {
     QApplication app(qtArgumentCount, qtArguments.data());
     InstallJapaneseQtTexts(app);
     UseDialogFontByDefault();
+    KeepModalWindowsOnScreen(app);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.tarnwick.Tarnwick"));

@@ -70,6 +70,7 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
     client->setFont(WindowFont());
     buildControls(client);
     setStatusBar(statusBar1_);
+    CentreWhenShown(this);
     // The client area below the menu bar, status bar included, at first show.
     resize(Twips(6945, this), menuBar()->sizeHint().height() + Twips(4605, this));
 
@@ -314,13 +315,6 @@ void frmMain::changeEvent(QEvent* event) {
     }
 }
 
-void frmMain::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        CentreOnScreen(this);
-    }
-}
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
