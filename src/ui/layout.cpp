@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
-#include <cstdlib>
 
 namespace tarnwick {
 
@@ -115,12 +114,13 @@ private:
             return;
         }
         lastFrame() = frame;
-        const QPoint offBy = window_->frameGeometry().topLeft() - centredCorner(window_, frame);
-        if (std::abs(offBy.x()) <= 1 && std::abs(offBy.y()) <= 1) {
+        // Exactly: on a scaled display one unit here is more than one pixel.
+        if (window_->frameGeometry().topLeft() == centredCorner(window_, frame)) {
             // Qt takes a move for done at once; only the manager's answers tell
             // whether it stands, so the place must hold for a while.
-            if (++centredChecks_ >= 10)
+            if (++centredChecks_ >= 10) {
                 check_.stop();
+            }
             return;
         }
         centredChecks_ = 0;
