@@ -132,8 +132,12 @@ protected:
 
     // Keys typed while the focus is still on its way back from a closed window
     // go nowhere, so they are typed again until the window they open is there.
-    QString openWith(const QStringList& typed, const QString& title) {
+    // The keys go to `focused` when it is given: the window manager is asked to
+    // activate it first.
+    QString openWith(const QStringList& typed, const QString& title, const QString& focused = {}) {
         for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!focused.isEmpty())
+                tool("xdotool", {"windowactivate", "--sync", focused});
             keys(typed);
             bool opened = waitUntil(
                 [&] { return !tool("xdotool", {"search", "--onlyvisible", "--name", title}).isEmpty(); }, 3000);
@@ -244,20 +248,27 @@ TEST_F(UnderOpenbox, EveryWindowIsCentredAndNoModalWindowCanBeLost) {
     expectCentred(main);
     EXPECT_FALSE(property(main, "_NET_WM_STATE").contains("SKIP_TASKBAR")) << "the main window is in the task bar";
 
-    options = openWith({"alt+t", "o"}, "^ｵﾌﾟｼｮﾝ$");
+    options = openWith({"alt+t", "o"}, "^ｵﾌﾟｼｮﾝ$", main);
     expectCentred(options);
     expectKeptOnScreen(options, main);
     keys({"alt+x"});
     waitGone(options);
 
-    QString about = openWith({"alt+h", "a"}, "^ﾊﾞｰｼﾞｮﾝ情報$");
+    QString about = openWith({"alt+h", "a"}, "^ﾊﾞｰｼﾞｮﾝ情報$", main);
     expectCentred(about);
     expectKeptOnScreen(about, main);
-    tool("xdotool", {"mousemove", "--window", about, "20", "20", "click", "1"});
-    waitGone(about);
+    // A click anywhere closes it; one that comes while the window manager is still
+    // putting the window back can miss, so it is clicked again until it closes.
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        tool("xdotool", {"mousemove", "--window", about, "20", "20", "click", "1"});
+        closed = waitUntil([&] { return !isShown(about); }, 3000);
+    }
+    EXPECT_TRUE(closed) << "a click did not close the about window";
 
     QString question;
     for (int attempt = 0; attempt < 5 && question.isEmpty(); ++attempt) {
+        tool("xdotool", {"windowactivate", "--sync", main});
         keys({"alt+f", "x"});
         waitUntil(
             [&] {
@@ -289,7 +300,7 @@ TEST_F(UnderOpenbox, WindowsAreCentredAtScaleFactorTwo) {
 
     QString main = window("^Tarnwick$");
     expectCentred(main);
-    QString options = openWith({"alt+t", "o"}, "^ｵﾌﾟｼｮﾝ$");
+    QString options = openWith({"alt+t", "o"}, "^ｵﾌﾟｼｮﾝ$", main);
     expectCentred(options);
     QString chooser = openWith({"Tab", "Tab", "Tab", "Tab", "Tab", "space"}, "^ﾊﾟｽ参照$");
     expectCentred(chooser);
@@ -297,7 +308,7 @@ TEST_F(UnderOpenbox, WindowsAreCentredAtScaleFactorTwo) {
     waitGone(chooser);
     keys({"alt+x"});
     waitGone(options);
-    expectCentred(openWith({"alt+h", "a"}, "^ﾊﾞｰｼﾞｮﾝ情報$"));
+    expectCentred(openWith({"alt+h", "a"}, "^ﾊﾞｰｼﾞｮﾝ情報$", main));
 }
 
 } // namespace
