@@ -121,6 +121,24 @@ TEST(frmVersionWindow, TextsFontsAndLayout) {
     EXPECT_EQ(picture->pixmap().size(), QSize(102, 177));
 }
 
+// A desktop whose dialog font is larger than the 9 point the rows were drawn for:
+// the lines show whole instead of being cut off at the foot.
+TEST(frmVersionWindow, LargerDialogFontGetsRowsTallEnough) {
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSize(12);
+    QApplication::setFont(larger);
+    {
+        frmVersion window;
+        for (QLabel* each : window.findChildren<QLabel*>(QStringLiteral("Label2"))) {
+            SCOPED_TRACE(each->text().toStdString());
+            EXPECT_GE(each->height(), QFontMetrics(each->font()).height());
+            EXPECT_EQ(each->font().pointSize(), 12);
+        }
+    }
+    QApplication::setFont(before);
+}
+
 TEST(frmVersionWindow, ClickAnywhereInsideCloses) {
     const std::vector<std::pair<const char*, std::function<QWidget*(frmVersion&)>>> targets = {
         {"Label1(0)", [](frmVersion& w) { return label(w, "Label1", 0); }},
