@@ -33,6 +33,16 @@
 
 namespace {
 
+// The system's "No such file or directory" as the reports give it: in Japanese
+// whatever the locale the program runs in, where the system has Japanese.
+QString noSuchFile() {
+    locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", locale_t(0));
+    if (!japanese)
+        return QStringLiteral("No such file or directory");
+    freelocale(japanese);
+    return QStringLiteral("そのようなファイルやディレクトリはありません");
+}
+
 class UnattendedRun : public testing::Test {
 protected:
     void SetUp() override {
@@ -171,16 +181,11 @@ TEST_F(UnattendedRun, FailuresAreWrittenToStandardErrorAndEndWithOne) {
         QByteArray settings;
         QString expectedError;
     };
-    locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", locale_t(0));
-    const bool japaneseInstalled = japanese != locale_t(0);
-    if (japanese)
-        freelocale(japanese);
     const Case cases[] = {
         // In Japanese, although cron's locale is C.UTF-8.
         {"no export program", "FilePath=/backup\nOracleVer=03. ORACLE8i for Windows\n",
          "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n" +
-             (japaneseInstalled ? QString("そのようなファイルやディレクトリはありません\n")
-                                : QString("No such file or directory\n"))},
+             noSuchFile() + "\n"},
         {"unknown version", "FilePath=/backup\nOracleVer=9i\n",
          "Tarnwick: ｴﾗｰ番号  22\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
          "Oracle のバージョン \"9i\" は 01, 02, 03 のどれでもないため、起動するエクスポートプログラムがありません\n"},
@@ -637,7 +642,7 @@ TEST_F(UnattendedRun, BatchFilesAreStartedOnlyTheSafeWay) {
         QString said;
     };
     const Case cases[] = {
-        {"after.sh", "バッチファイル after.sh (PATH から検索): No such file or directory"},
+        {"after.sh", "バッチファイル after.sh (PATH から検索): " + noSuchFile()},
         {path("bin/tool").toUtf8(), "バッチファイル " + path("bin/tool") + ": " + path("bin/tool") + " には実行の許可がなく"},
         {path("bin/folder").toUtf8(), "バッチファイル " + path("bin/folder") + ": "},
     };
