@@ -1,6 +1,7 @@
 #include "core/errors.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace tarnwick {
@@ -34,6 +35,12 @@ ErrorInfo RefusalError(int number, const std::string& text) {
 
 bool IsRefusal(const ErrorInfo& error) {
     return IsFileInUse(error) || (error.source == "Tarnwick" && error.description.starts_with(kRefused));
+}
+
+std::string ErrnoText(int number) {
+    char buffer[256];
+    // strerror() may share its buffer with Qt's threads.
+    return strerror_r(number, buffer, sizeof buffer);
 }
 
 ErrorInfo UnknownVersionError(const std::string& versionEntry) {

@@ -20,6 +20,10 @@ ErrorInfo RefusalError(int number, const std::string& text);
 // of the launch itself.
 bool IsRefusal(const ErrorInfo& error);
 
+// The C library's text for an errno in the process locale: for the system log,
+// whose lines are not shown in a report box.
+std::string ErrnoText(int number);
+
 // A version entry whose first two characters are none of "03", "02", "01"
 // selects no export program: without this the launch of the empty command line
 // would be reported as a missing file, like a missing export utility.
