@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -17,8 +18,11 @@
 #include "core/waited_run.h"
 #include "qt/dbus_notifier.h"
 #include "qt/display_probe.h"
+#include "qt/modal_windows.h"
 #include "qt/session_bus.h"
 #include "qt/settings_file_store.h"
+#include "posix/backup_files.h"
+#include "posix/iconv_decoder.h"
 #include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
@@ -32,6 +36,7 @@
 #include "posix/system_clock.h"
 #include "posix/waiting_children.h"
 #include "ui/frmMain.h"
+#include "ui/layout.h"
 #include "ui/windows.h"
 
 using namespace tarnwick;
@@ -52,13 +57,26 @@ void keepStandardStreamsOpen() {
 // our children and are followed to their end, which decides the exit status.
 struct Waiting {
     Waiting(const sigset_t& stopSignals, Journal& journal)
-        : children(stopSignals), run(children, std::cerr), follower(children, journal, notifier, logs, &run) {}
+        : children(stopSignals), run(children, std::cerr), logs{logReader, decoder, exportCharset()},
+          follower(children, journal, notifier, files, logs) {
+        follower.whenEnded([this](const FollowedExport& ended, const RunOutcome& outcome) {
+            run.launchEnded(ended, outcome);
+        });
+    }
+    // The export inherits our environment, and with it the charset of its log.
+    static std::optional<Charset> exportCharset() {
+        const char* nlsLang = std::getenv("NLS_LANG");
+        return CharsetOfNlsLang(nlsLang ? nlsLang : "");
+    }
     WaitingChildWatcher children;
-    PosixLogReader logs;
     // The run ends right after its last child: a bus that never answers must
     // not hold that up.
     SettledDBusNotifier notifier{std::chrono::seconds(2)};
     WaitedRun run;
+    PosixBackupFiles files;
+    PosixLogReader logReader;
+    IconvDecoder decoder;
+    LogReading logs;
     LaunchFollower follower;
 };
 
@@ -150,6 +168,8 @@ int main(int argc, char* argv[]) {
     KeepOffASessionBusThatDoesNotAnswer();
     QApplication app(qtArgumentCount, qtArguments.data());
     InstallJapaneseQtTexts(app);
+    UseDialogFontByDefault();
+    KeepModalWindowsOnScreen(app);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.tarnwick.Tarnwick"));
@@ -159,8 +179,13 @@ int main(int argc, char* argv[]) {
     PosixLauncher launcher;
     QtChildWatcher children;
     DBusNotifier notifier;
-    PosixLogReader logs;
-    LaunchFollower follower(children, journal, notifier, logs);
+    PosixBackupFiles files;
+    PosixLogReader logReader;
+    IconvDecoder decoder;
+    // The export inherits our environment, and with it the charset of its log.
+    const char* nlsLang = std::getenv("NLS_LANG");
+    LogReading logs{logReader, decoder, CharsetOfNlsLang(nlsLang ? nlsLang : "")};
+    LaunchFollower follower(children, journal, notifier, files, logs);
     // The window follows its exports to their end; "/A" starts one and ends at
     // once, "--wait /A" waits for it.
     ExportStarter starter(launcher, journal,

@@ -19,6 +19,7 @@ namespace tarnwick {
 // Every launch, started, refused or failed, leaves a line in the journal. Every
 // export, whatever started it, goes through here, so its password always travels
 // the same way: in its parameter file, or on its command line with a journal line.
+// A followed export's steps run while its dump's lock is held, just before the start.
 class ExportStarter {
 public:
     // With a follower, the processes stay our children and each one's end is
@@ -32,15 +33,15 @@ public:
         std::optional<ErrorInfo> error; // set when the export or the batch file failed
     };
 
-    // The launch is made even for an empty command line, so that it fails and is
-    // reported. Nothing is launched when the command line or the batch file's path
-    // holds a line break or a NUL.
+    // Nothing is launched when the version entry selects no release (the command
+    // line is empty), or when the command line or the batch file's path holds a
+    // line break or a NUL; the error says which.
     Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger);
 
 private:
-    // Launches one program and writes its line; the password is kept out of the line.
-    LaunchResult launchAndRecord(LaunchRequest request, LaunchSubject subject, const std::string& password,
-                                 const std::string& logFile);
+    // Launches one program and writes its line; the password is kept out of the
+    // line. A started program's subject gets the program file that was found.
+    LaunchResult launchAndRecord(LaunchRequest request, LaunchSubject& subject, const std::string& password);
 
     Launcher& launcher_;
     Journal& journal_;

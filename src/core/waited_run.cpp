@@ -24,24 +24,31 @@ std::string SignalName(int signal) {
     return "signal " + std::to_string(signal);
 }
 
-void WaitedRun::launchEnded(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) {
-    LaunchOutcome outcome = JudgeLaunch(end, verdict);
-    if (outcome == LaunchOutcome::Success)
+void WaitedRun::launchEnded(const FollowedExport& run, const RunOutcome& outcome) {
+    if (outcome.result == LaunchOutcome::Success)
         return;
-    if (outcome == LaunchOutcome::Failed)
+    if (outcome.result == LaunchOutcome::Failed)
         failed_ = true;
+    // An export that could not be started has had its error report already.
+    if (!outcome.end)
+        return;
+    const LaunchSubject& subject = run.subject;
+    const ChildEnd& end = *outcome.end;
     bool isExport = subject.kind == LaunchKind::Export;
     std::string line = "tarnwick: ";
     line += isExport ? "export " + subject.dumpFile : "batch file " + subject.program;
-    line += outcome == LaunchOutcome::Failed ? " failed: " : " ended with warnings: ";
+    line += outcome.result == LaunchOutcome::Failed ? " failed: " : " ended with warnings: ";
     if (end.signalled)
         line += "killed by " + SignalName(end.code) + " (" + std::to_string(end.code) + ")";
     else if (end.code < 0)
         line += "exit status unknown";
     else
         line += "exit status " + std::to_string(end.code);
-    if (isExport)
-        line += verdict.line.empty() ? "; no verdict in its log" : "; " + verdict.line;
+    if (isExport) {
+        line += outcome.verdict.line.empty() ? "; no verdict in its log" : "; " + outcome.verdict.line;
+        if (!outcome.dumpFinding.empty())
+            line += "; " + outcome.dumpFinding;
+    }
     errors_ << line << '\n' << std::flush;
 }
 

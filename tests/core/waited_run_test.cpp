@@ -8,11 +8,13 @@
 #include "core/export_run.h"
 #include "core/unattended_window.h"
 #include "support/fake_journal.h"
+#include "support/fake_backup_files.h"
 #include "support/fake_launcher.h"
 #include "support/fake_log_reader.h"
 #include "support/fake_notifier.h"
 #include "support/fake_process.h"
 #include "support/fake_settings_store.h"
+#include "support/fake_text_decoder.h"
 #include "support/scripted_message_box.h"
 
 namespace tarnwick {
@@ -27,6 +29,8 @@ public:
     }
     int waitForAll() override {
         ++waits;
+        if (whileRunning)
+            whileRunning();
         for (std::size_t i = 0; i < watched.size(); ++i)
             watched[i].second(ends.at(i));
         watched.clear();
@@ -37,11 +41,19 @@ public:
     std::vector<ChildEnd> ends; // the export's, then the batch file's
     int signal = 0;
     int waits = 0;
+    std::function<void()> whileRunning; // what the children do before they end
 };
 
 // "--wait /A" from start-up to exit status, with fakes all round.
 struct WaitedRig {
     explicit WaitedRig(const std::string& batchFile) {
+        follower.whenEnded([this](const FollowedExport& ended, const RunOutcome& outcome) {
+            run.launchEnded(ended, outcome);
+        });
+        // The export writes a dump that looks like one.
+        waiter.whileRunning = [this] {
+            files.files["/backup/Exp80_system.dmp"] = std::string("\x03\x00\x01", 3) + "EXPORT:V08.00.05\nDSYSTEM\n";
+        };
         store.set("FilePath", "/backup");
         store.set("BatFilePath", batchFile);
         process.arguments = "/A";
@@ -59,9 +71,12 @@ struct WaitedRig {
     FakeNotifier notifier;
     ScriptedWaiter waiter;
     std::ostringstream errors;
-    FakeLogReader logs;
+    FakeBackupFiles files;
+    FakeLogReader logReader;
+    FakeTextDecoder decoder;
+    LogReading logs{logReader, decoder, std::nullopt};
     WaitedRun run{waiter, errors};
-    LaunchFollower follower{waiter, journal, notifier, logs, &run};
+    LaunchFollower follower{waiter, journal, notifier, files, logs};
     ExportStarter starter{launcher, journal, &follower};
     ExportRun exportRun{backup, box, starter};
     FakeProcess process;

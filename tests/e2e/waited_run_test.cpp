@@ -74,7 +74,9 @@ protected:
         ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QString text = "#!/bin/sh\necho $$ > \"$RECORD_DIR/" + name + ".pid.tmp\"\nmv \"$RECORD_DIR/" + name +
                        ".pid.tmp\" \"$RECORD_DIR/" + name + ".pid\"\n"
-                       "for a in \"$@\"; do case \"$a\" in LOG=*) log=\"${a#LOG=}\" ;; esac; done\n";
+                       "for a in \"$@\"; do case \"$a\" in LOG=*) log=\"${a#LOG=}\" ;; FILE=*) dump=\"${a#FILE=}\" ;; esac; done\n"
+                       // A dump that begins as Oracle's do.
+                       "[ -z \"$dump\" ] || printf '\\003\\000\\001EXPORT:V08.00.05\\nDSCOTT\\n' > \"$dump\"\n";
         if (!verdict.isEmpty())
             text += "printf 'About to export specified users ...\\n%s\\n' '" + verdict + "' > \"$log\"\n";
         text += ending + "\n";
@@ -148,7 +150,7 @@ protected:
 const QString kClean = "Export terminated successfully without warnings.";
 const QString kWarnings = "Export terminated successfully with warnings.";
 const QString kUnsuccessfulLog = "EXP-00000: Export terminated unsuccessfully";
-const QString kUnsuccessful = "Export terminated unsuccessfully"; // the verdict as it is quoted
+const QString kUnsuccessful = kUnsuccessfulLog; // the verdict as it is quoted
 
 TEST_F(WaitedRun, TheExitStatusAndStandardErrorAreTheBackupsOutcome) {
     struct Case {
@@ -221,8 +223,8 @@ TEST_F(WaitedRun, NothingStartedIsAFailure) {
     writeSettings("OracleVer=9i\n");
     RunResult result = run({"/A", "--wait"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.errors.startsWith("Tarnwick: ｴﾗｰ番号  2\n")) << result.errors.toStdString();
-    EXPECT_TRUE(linesWith(result.journal, "export failed: trigger=unattended ").size() == 1)
+    EXPECT_TRUE(result.errors.startsWith("Tarnwick: ｴﾗｰ番号  22\n")) << result.errors.toStdString();
+    EXPECT_TRUE(linesWith(result.journal, "export refused: trigger=unattended ").size() == 1)
         << result.journal.join('\n').toStdString();
 }
 
