@@ -25,8 +25,10 @@ foreach(file
     share/doc/tarnwick/docs/screenshots/main.png
     share/doc/tarnwick/copyright
     share/doc/tarnwick/changelog.gz
-    share/doc/tarnwick/examples/tarnwick.service
-    share/doc/tarnwick/examples/tarnwick.timer)
+    lib/systemd/user/tarnwick.service
+    lib/systemd/user/tarnwick.timer
+    lib/systemd/user/tarnwick@.service
+    lib/systemd/user/tarnwick@.timer)
   if(NOT EXISTS "${PREFIX}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()

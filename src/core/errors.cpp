@@ -6,45 +6,11 @@
 
 namespace tarnwick {
 
-ErrorInfo SystemError(int number) {
-    char buffer[256];
-    ErrorInfo error;
-    error.number = number;
-    error.source = "Tarnwick";
-    // strerror() may share its buffer with Qt's threads.
-    error.description = strerror_r(number, buffer, sizeof buffer);
-    return error;
-}
-
 ErrorInfo ProgramNotFoundError(const std::string& program, const std::string& searchPath) {
     ErrorInfo error;
     error.number = ENOENT;
     error.source = "Tarnwick";
     error.description = "プログラム " + program + " が PATH のどのフォルダにも見つかりません。PATH=" + searchPath;
-    return error;
-}
-
-ErrorInfo BackupFolderError(const std::string& folder, int number) {
-    ErrorInfo error = SystemError(number);
-    const std::string named = "バックアップ先フォルダ " + folder;
-    switch (number) {
-    case ENOENT:
-        error.description = named + " がありません。フォルダを作るか、ｵﾌﾟｼｮﾝで別のフォルダを選んでください。";
-        break;
-    case ENOTDIR:
-        error.description = named + " はフォルダではありません。ｵﾌﾟｼｮﾝでフォルダを選び直してください。";
-        break;
-    case EACCES:
-    case EPERM:
-        error.description = named + " に書き込む権限がありません。";
-        break;
-    case EROFS:
-        error.description = named + " は読み取り専用のファイルシステムにあります。";
-        break;
-    default:
-        error.description = named + " を使えません: " + error.description;
-        break;
-    }
     return error;
 }
 
@@ -77,6 +43,21 @@ ErrorInfo RefusalError(int number, const std::string& text) {
 
 bool IsRefusal(const ErrorInfo& error) {
     return IsFileInUse(error) || (error.source == "Tarnwick" && error.description.starts_with(kRefused));
+}
+
+std::string ErrnoText(int number) {
+    char buffer[256];
+    // strerror() may share its buffer with Qt's threads.
+    return strerror_r(number, buffer, sizeof buffer);
+}
+
+ErrorInfo UnknownVersionError(const std::string& versionEntry) {
+    ErrorInfo error;
+    error.number = EINVAL;
+    error.source = "Tarnwick";
+    error.description = "Oracle のバージョン \"" + versionEntry +
+                        "\" は 01, 02, 03 のどれでもないため、起動するエクスポートプログラムがありません";
+    return error;
 }
 
 } // namespace tarnwick

@@ -37,10 +37,22 @@ struct StartupDiagnostics {
     MessageBox* standardError = nullptr;
 };
 
+// How the unattended run ends once it has started what it could: plain "/A"
+// ends at once, "--wait /A" when its export and batch file have ended.
+class UnattendedEnd {
+public:
+    virtual ~UnattendedEnd() = default;
+    // The exit status; `started`: the export, and the batch file if one is set,
+    // were started.
+    virtual int exitStatus(bool started) = 0;
+};
+
 class Startup {
 public:
-    Startup(modBackup& backup, MessageBox& box, ProcessFacts& process, StartupDiagnostics diagnostics = {})
-        : backup_(backup), box_(box), process_(process), diagnostics_(diagnostics) {}
+    // Without `end`, the unattended run ends as soon as it has started the export.
+    Startup(modBackup& backup, MessageBox& box, ProcessFacts& process, UnattendedEnd* end = nullptr,
+            StartupDiagnostics diagnostics = {})
+        : backup_(backup), box_(box), process_(process), end_(end), diagnostics_(diagnostics) {}
 
     // Runs before the main window is shown. Returns true when the window is to be
     // shown; otherwise the process has been ended.
@@ -53,6 +65,7 @@ private:
     modBackup& backup_;
     MessageBox& box_;
     ProcessFacts& process_;
+    UnattendedEnd* end_;
     StartupDiagnostics diagnostics_;
 };
 

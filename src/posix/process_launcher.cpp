@@ -24,6 +24,7 @@
 #include "posix/parameter_file.h"
 #include "posix/program_search.h"
 #include "core/errors.h"
+#include "posix/system_error.h"
 
 extern char** environ;
 
@@ -201,6 +202,33 @@ struct ChildPlan {
         runGrandchild(plan);
     writeFully(plan.pidPipe, &pid, sizeof pid);
     _exit(0);
+}
+
+// A backup folder that cannot take the dump (missing, not a folder, not
+// writable), refused before the launch: the export would only fail later, in a
+// log that nobody reads at night.
+ErrorInfo BackupFolderError(const std::string& folder, int number) {
+    ErrorInfo error = SystemError(number);
+    const std::string named = "バックアップ先フォルダ " + folder;
+    switch (number) {
+    case ENOENT:
+        error.description = named + " がありません。フォルダを作るか、ｵﾌﾟｼｮﾝで別のフォルダを選んでください。";
+        break;
+    case ENOTDIR:
+        error.description = named + " はフォルダではありません。ｵﾌﾟｼｮﾝでフォルダを選び直してください。";
+        break;
+    case EACCES:
+    case EPERM:
+        error.description = named + " に書き込む権限がありません。";
+        break;
+    case EROFS:
+        error.description = named + " は読み取り専用のファイルシステムにあります。";
+        break;
+    default:
+        error.description = named + " を使えません: " + error.description;
+        break;
+    }
+    return error;
 }
 
 // 0 when files can be made in `folder` by us (the effective user, as the export

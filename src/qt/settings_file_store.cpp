@@ -18,8 +18,8 @@
 
 #include "posix/file_paths.h"
 #include "posix/file_trust.h"
-#include "core/errors.h"
 #include "core/settings_file.h"
+#include "posix/system_error.h"
 
 namespace tarnwick {
 namespace {
@@ -144,7 +144,15 @@ IniSettingsStore::IniSettingsStore(std::string configDir, Journal* journal)
         configDir_ = UserConfigFolder();
 }
 
+IniSettingsStore IniSettingsStore::InFile(std::string file, Journal* journal) {
+    IniSettingsStore store({}, journal);
+    store.file_ = std::move(file);
+    return store;
+}
+
 std::string IniSettingsStore::filePath(const std::string& application) const {
+    if (!file_.empty())
+        return file_;
     return configDir_ + "/" + application + "/" + application + ".conf";
 }
 

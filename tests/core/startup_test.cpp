@@ -162,9 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                   .minute = "unset", .launched = {}, .exitStatus = 1},
         Situation{.name = "AutomaticRunThatFailsEndsWithOne", .arguments = "/A",
                   .stored = {{"FilePath", "/backup"}, {"OracleVer", "9"}}, .windowShown = false,
-                  .boxes = {"ｴﾗｰ番号  2\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
-                            "No such file or directory"},
-                  .steps = {"optWeek", "run"}, .hour = "00", .minute = "00", .launched = {""}, .exitStatus = 1}),
+                  .boxes = {"ｴﾗｰ番号  22\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
+                            "Oracle のバージョン \"9\" は 01, 02, 03 のどれでもないため、"
+                            "起動するエクスポートプログラムがありません"},
+                  .steps = {"optWeek", "run"}, .hour = "00", .minute = "00", .launched = {}, .exitStatus = 1}),
     [](const testing::TestParamInfo<Situation>& info) { return info.param.name; });
 
 TEST(Startup, UnreadableSettingsNameTheFileLineAndReasonOutsideTheBox) {
@@ -189,7 +190,7 @@ TEST(Startup, UnreadableSettingsNameTheFileLineAndReasonOutsideTheBox) {
         rig.store.problem = c.problem;
         ScriptedMessageBox standardError;
         RecordingWindow window(rig.backup, rig.run);
-        EXPECT_FALSE(Startup(rig.backup, rig.box, rig.process, {&rig.journal, &standardError}).Form_Load(window));
+        EXPECT_FALSE(Startup(rig.backup, rig.box, rig.process, nullptr, {&rig.journal, &standardError}).Form_Load(window));
         EXPECT_EQ(rig.box.texts(), std::vector<std::string>{"レジストリ情報の取得に失敗しました。"})
             << "the box keeps its fixed text";
         EXPECT_EQ(standardError.texts(), std::vector<std::string>{c.standardError});

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <locale.h>
 #include <spawn.h>
 #include <grp.h>
 #include <sched.h>
@@ -36,6 +37,16 @@
 namespace {
 
 constexpr uid_t kNobody = 65534;
+
+// The system's "No such file or directory" as the reports give it: in Japanese
+// whatever the locale the program runs in, where the system has Japanese.
+QString noSuchFile() {
+    locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", locale_t(0));
+    if (!japanese)
+        return QStringLiteral("No such file or directory");
+    freelocale(japanese);
+    return QStringLiteral("そのようなファイルやディレクトリはありません");
+}
 
 class UnattendedRun : public testing::Test {
 protected:
@@ -199,8 +210,8 @@ TEST_F(UnattendedRun, FailuresAreWrittenToStandardErrorAndEndWithOne) {
     };
     const Case cases[] = {
         {"unknown version", "FilePath=/backup\nOracleVer=9i\n",
-         "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
-         "No such file or directory\n"},
+         "Tarnwick: ｴﾗｰ番号  22\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
+         "Oracle のバージョン \"9i\" は 01, 02, 03 のどれでもないため、起動するエクスポートプログラムがありません\n"},
         {"first run", "Connect0=scott\n",
          "Tarnwick: Oracleﾊﾞｯｸｱｯﾌﾟ環境を設定します。\nTarnwick: 設定ファイル " + settingsFile() +
              " の [Startup] に FilePath=バックアップ先フォルダ を書いてください。\n"},
@@ -536,7 +547,7 @@ TEST_F(UnattendedRun, DisplaysThatCannotBeReachedRunTheHeadlessWay) {
 TEST_F(UnattendedRun, AnOffscreenPlatformNeverWaitsOnABox) {
     writeSettings("FilePath=" + path("backup").toUtf8() + "\nOracleVer=9i\n");
     EXPECT_EQ(run({"/A"}, {"QT_QPA_PLATFORM=offscreen"}), 1);
-    EXPECT_TRUE(errors.startsWith("Tarnwick: ｴﾗｰ番号  2\n")) << errors.toStdString();
+    EXPECT_TRUE(errors.startsWith("Tarnwick: ｴﾗｰ番号  22\n")) << errors.toStdString();
 }
 
 // Starts the program with standard error closed, or as a pipe nobody reads.
@@ -1070,6 +1081,66 @@ TEST_F(UnattendedRun, APasswordAParameterFileWouldReadDifferentlyStaysOnTheComma
     writeSettings("FilePath=" + path("backup").toUtf8() + "\nPasswordOnCommandLine=1\n");
     EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
     EXPECT_EQ(arguments(record("record")).value(0), "system/bristle@ExampleDb");
+}
+
+TEST_F(UnattendedRun, ASettingsFileOfItsOwnForEachSchema) {
+    QDir().mkpath(path("work/schemas"));
+    for (const char* schema : {"prod", "test"}) {
+        QFile file(path("work/schemas/") + schema + ".conf");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Startup]\nConnect0=" + QByteArray(schema) + "\nFilePath=" + path("backup").toUtf8() + "\n");
+    }
+    // Relative to the folder the program is started in, in either spelling.
+    EXPECT_EQ(run({"--settings", "schemas/prod.conf", "/A"}), 0) << errors.toStdString();
+    EXPECT_EQ(parameterFileReads(record("record")).value(0), "USERID=prod/bristle@ExampleDb\n");
+    QFile::remove(path("record"));
+    EXPECT_EQ(run({"/A", "--settings=" + path("work/schemas/test.conf")}), 0) << errors.toStdString();
+    EXPECT_EQ(parameterFileReads(record("record")).value(0), "USERID=test/bristle@ExampleDb\n");
+    QFile::remove(path("record"));
+
+    // One instance per settings file: the lock sits beside the file.
+    int held = ::open(QFile::encodeName(path("work/schemas/prod.conf.instance.lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(run({"--settings", "schemas/prod.conf", "/A"}), 1);
+    EXPECT_EQ(errors, QStringLiteral("Tarnwick: すでに起動されています。\n"));
+    EXPECT_FALSE(QFile::exists(path("record")));
+    writeSettings("Connect0=default\nFilePath=" + path("backup").toUtf8() + "\n");
+    EXPECT_EQ(run({"/A"}), 0) << "the default settings file has a lock of its own: " << errors.toStdString();
+    EXPECT_EQ(parameterFileReads(record("record")).value(0), "USERID=default/bristle@ExampleDb\n");
+    ::close(held);
+
+    // A file that is not there yet is a first run, and the note names that file.
+    EXPECT_EQ(run({"--settings", "schemas/new.conf", "/A"}), 1);
+    EXPECT_TRUE(errors.contains("設定ファイル " + path("work/schemas/new.conf") + " の")) << errors.toStdString();
+}
+
+TEST_F(UnattendedRun, ACommandLineItDoesNotUnderstandStartsNothing) {
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
+    const QStringList refused[] = {
+        {"--now", "/A"}, {"--wait"}, {"--wait", "/A", "now"}, {"/A", "--settings"}, {"--settings", "--wait", "/A"},
+    };
+    for (const QStringList& args : refused) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        EXPECT_EQ(run(args), 2);
+        EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.startsWith("tarnwick: ") && errors.contains("--help")) << errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("record")));
+    EXPECT_FALSE(QFile::exists(settingsFile() + ".instance.lock")) << "not even the instance lock is taken";
+
+    for (const QString& option : {QString("--help"), QString("--version")}) {
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.start(QStringLiteral(TARNWICK_BINARY), {option, "/A"});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitCode(), 0);
+        QString out = QString::fromUtf8(program.readAllStandardOutput());
+        EXPECT_TRUE(option == "--help" ? out.startsWith("Usage: tarnwick") : out == "tarnwick 1.00\n")
+            << out.toStdString();
+        EXPECT_TRUE(program.readAllStandardError().isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(path("record")));
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 #include "core/errors.h"
+#include "posix/system_error.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -411,7 +412,7 @@ TEST_F(PosixLauncherTest, FailuresGiveTheSystemErrorAndStartNothing) {
     struct Case {
         std::string line;
         int number;
-        std::string description = std::strerror(number);
+        std::string description = SystemMessage(number);
     };
     const std::vector<Case> cases = {
         {"", ENOENT},

@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/errors.h"
+#include "posix/system_error.h"
 #include "core/modBackup.h"
 #include "qt/settings_file_store.h"
 #include "support/fake_journal.h"
