@@ -245,7 +245,7 @@ TEST_F(UnattendedRun, ReportsNameWhatIsWrongAndWhere) {
         {"export program not on PATH", backup + "OracleVer=03. ORACLE8i for Windows\n",
          report.arg(2).arg("プログラム EXP が PATH のどのフォルダにも見つかりません。PATH=" + path("bin") + ":/usr/bin:/bin")},
         {"batch file missing", backup + "BatFilePath=" + path("after-backup.sh").toUtf8() + "\n",
-         report.arg(2).arg("バッチファイル " + path("after-backup.sh") + ": No such file or directory"),
+         report.arg(2).arg("バッチファイル " + path("after-backup.sh") + ": " + noSuchFile()),
          true},
         {"backup folder missing", "FilePath=" + path("gone").toUtf8() + "\n",
          report.arg(2).arg("バックアップ先フォルダ " + path("gone") +

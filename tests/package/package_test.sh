@@ -107,7 +107,8 @@ for page in man/man1/tarnwick.1.gz man/ja/man1/tarnwick.1.gz; do
 done
 for phrase in 'hidepid=invisible' '0600' 'journalctl \\-t tarnwick' '/A' '\\-\\-wait /A' 'KillMode=process' 'tarnwick@prod.timer' 'environment'; do
   for page in man/man1/tarnwick.1.gz man/ja/man1/tarnwick.1.gz; do
-    zcat "$share/$page" | grep -q -- "$phrase" || fail "$page does not mention $phrase"
+    # Not a pipe: grep -q stops reading early, and pipefail would count zcat's SIGPIPE.
+    grep -q -- "$phrase" <(zcat "$share/$page") || fail "$page does not mention $phrase"
   done
 done
 
