@@ -17,7 +17,6 @@ public:
     CompressionResult compress(const CompressionRequest& request, std::stop_token stop) override {
         std::unique_lock lock(mutex_);
         requests_.push_back(request);
-        running_ = true;
         changed_.notify_all();
         CompressionResult result = answer;
         if (holdUntilStopped) {
@@ -26,8 +25,6 @@ public:
             result.stopped = true;
             result.failure = "stopped";
         }
-        running_ = false;
-        changed_.notify_all();
         if (result.compressedFile.empty())
             result.compressedFile = CompressedFileName(request.dumpFile, request.format);
         return result;
@@ -48,10 +45,10 @@ public:
         std::lock_guard lock(mutex_);
         return leftoverChecks_;
     }
-    // Until a compression has begun on another thread.
-    void waitUntilRunning() {
+    // Until `count` compressions have begun, on other threads.
+    void waitUntilStarted(std::size_t count = 1) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return running_; });
+        changed_.wait(lock, [this, count] { return requests_.size() >= count; });
     }
 
     CompressionResult answer{.compressed = true, .rawBytes = 1000, .compressedBytes = 100};
@@ -61,7 +58,6 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
-    bool running_ = false;
     std::vector<CompressionRequest> requests_;
     std::vector<std::string> leftoverChecks_;
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <list>
+#include <memory>
+
+#include "interfaces/compression_runner.h"
+
+class QObject;
+
+namespace tarnwick {
+
+// Each compression on a thread of its own; its end is reported on the event loop
+// the runner was made on. Compressions of different dumps run side by side (two
+// of the same dump cannot: the second one meets the dump's lock).
+class ThreadedCompressionRunner : public CompressionRunner {
+public:
+    explicit ThreadedCompressionRunner(DumpCompressor& compressor);
+    // Stops whatever still runs, as stopAll() does.
+    ~ThreadedCompressionRunner() override;
+
+    void run(const CompressionRequest& request, std::function<void(const CompressionResult&)> done) override;
+
+    // For the program's last moments, when the event loop will not turn again:
+    // asks every running compression to stop, waits for each (a stop is seen
+    // within one buffer's worth of work), and reports each end here and now.
+    void stopAll();
+
+    // Compressions whose end has not been reported yet.
+    std::size_t unfinished() const { return jobs_.size(); }
+
+private:
+    struct Job;
+    void report(const std::shared_ptr<Job>& job);
+
+    DumpCompressor& compressor_;
+    std::list<std::shared_ptr<Job>> jobs_;
+    // Ends are posted to it, so that none arrives after the runner is gone.
+    std::unique_ptr<QObject> context_;
+};
+
+} // namespace tarnwick
