@@ -7,8 +7,12 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -37,34 +41,181 @@ ssize_t readSome(int fd, char* buffer, std::size_t size) {
     }
 }
 
-// The compressed stream's way to the temporary file, counting what it wrote.
+// Reads the dump ahead on a thread of its own, as the zstd tool does: the thread
+// that hands work to the compressor's workers then never waits for a read of its
+// own, even on a busy machine. A few chunks ahead, no more.
+class ReadAhead {
+public:
+    explicit ReadAhead(int fd) : fd_(fd), slots_(kSlots) {
+        for (Slot& slot : slots_)
+            slot.data.resize(kChunk);
+        thread_ = std::jthread([this](std::stop_token stop) { readAll(stop); });
+    }
+
+    // The next chunk: `size` bytes at `data`, 0 at the end of the file, -1 with
+    // `error` set when the read failed. Valid until release().
+    struct Chunk {
+        const char* data;
+        ssize_t size;
+        int error;
+    };
+    Chunk next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return filled_ > 0; });
+        const Slot& slot = slots_[taken_ % kSlots];
+        return {slot.data.data(), slot.size, slot.error};
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            ++taken_;
+            --filled_;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    static constexpr std::size_t kSlots = 4;
+    struct Slot {
+        std::vector<char> data;
+        ssize_t size = 0;
+        int error = 0;
+    };
+
+    void readAll(std::stop_token stop) {
+        for (std::size_t written = 0;; ++written) {
+            {
+                std::unique_lock lock(mutex_);
+                if (!changed_.wait(lock, stop, [this] { return filled_ < kSlots; }))
+                    return;
+            }
+            // The slot is ours alone until it is counted as filled.
+            Slot& slot = slots_[written % kSlots];
+            slot.size = readSome(fd_, slot.data.data(), slot.data.size());
+            slot.error = slot.size < 0 ? errno : 0;
+            {
+                std::lock_guard lock(mutex_);
+                ++filled_;
+            }
+            changed_.notify_all();
+            if (slot.size <= 0)
+                return;
+        }
+    }
+
+    int fd_;
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::size_t filled_ = 0;
+    std::size_t taken_ = 0;
+    std::jthread thread_; // last: it ends before what it uses goes
+};
+
+// The compressed stream's way to the temporary file, written behind on a thread
+// of its own: a write that the kernel holds back while it flushes other programs'
+// data must not stall the compressor. It counts what it wrote and keeps the first
+// error; after one, every put() fails.
 class FileSink {
 public:
-    explicit FileSink(int fd) : fd_(fd) {}
+    explicit FileSink(int fd) : fd_(fd), slots_(kSlots) {
+        for (Slot& slot : slots_)
+            slot.data.resize(kChunk);
+        thread_ = std::jthread([this](std::stop_token stop) { writeAll(stop); });
+    }
 
     bool put(const void* data, std::size_t size) {
         const char* at = static_cast<const char*>(data);
         while (size > 0) {
-            ssize_t done = write(fd_, at, size);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0) {
-                error_ = done < 0 ? errno : ENOSPC;
+            Slot& slot = slots_[handedOver_ % kSlots];
+            std::size_t part = std::min(size, slot.data.size() - slot.size);
+            std::copy(at, at + part, slot.data.data() + slot.size);
+            slot.size += part;
+            at += part;
+            size -= part;
+            if (slot.size == slot.data.size() && !handOver())
                 return false;
-            }
-            at += done;
-            size -= std::size_t(done);
-            written_ += std::uint64_t(done);
         }
-        return true;
+        std::lock_guard lock(mutex_);
+        return error_ == 0;
     }
-    int error() const { return error_; }
-    std::uint64_t written() const { return written_; }
+
+    // Writes what is left and waits for every write; false when one failed.
+    bool finish() {
+        if (slots_[handedOver_ % kSlots].size > 0 && !handOver())
+            return false;
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return queued_ == 0; });
+        return error_ == 0;
+    }
+
+    int error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+    std::uint64_t written() {
+        std::lock_guard lock(mutex_);
+        return written_;
+    }
 
 private:
+    static constexpr std::size_t kSlots = 4;
+    struct Slot {
+        std::vector<char> data;
+        std::size_t size = 0;
+    };
+
+    // Queues the slot being filled and waits for a free one to fill next.
+    bool handOver() {
+        std::unique_lock lock(mutex_);
+        ++queued_;
+        ++handedOver_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return queued_ < kSlots; });
+        return error_ == 0;
+    }
+
+    void writeAll(std::stop_token stop) {
+        for (std::size_t taken = 0;; ++taken) {
+            {
+                std::unique_lock lock(mutex_);
+                if (!changed_.wait(lock, stop, [this] { return queued_ > 0; }))
+                    return;
+            }
+            // Queued slots are ours alone until they are counted as written.
+            Slot& slot = slots_[taken % kSlots];
+            int error = 0;
+            std::size_t done = 0;
+            while (done < slot.size && error == 0 && this->error() == 0) {
+                ssize_t wrote = write(fd_, slot.data.data() + done, slot.size - done);
+                if (wrote > 0)
+                    done += std::size_t(wrote);
+                else if (wrote == 0)
+                    error = ENOSPC;
+                else if (errno != EINTR)
+                    error = errno;
+            }
+            slot.size = 0;
+            {
+                std::lock_guard lock(mutex_);
+                written_ += done;
+                if (error_ == 0)
+                    error_ = error;
+                --queued_;
+            }
+            changed_.notify_all();
+        }
+    }
+
     int fd_;
+    std::vector<Slot> slots_;
+    std::size_t handedOver_ = 0; // the producer's own count
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::size_t queued_ = 0;
     int error_ = 0;
     std::uint64_t written_ = 0;
+    std::jthread thread_; // last: it ends before what it uses goes
 };
 
 // One format's compressor. Each call returns an empty text or why it failed; a
@@ -417,17 +568,18 @@ private:
             return problem;
 
         FileSink sink(out);
-        std::vector<char> buffer(kChunk);
+        ReadAhead input(raw);
         std::uint64_t total = 0;
         for (;;) {
             if (stopped())
                 return "stopped";
-            ssize_t got = readSome(raw, buffer.data(), buffer.size());
-            if (got < 0)
-                return failed("ダンプファイルを読めません", request_.dumpFile, errno);
-            total += std::uint64_t(got);
-            bool last = got == 0;
-            problem = encoder->feed(buffer.data(), std::size_t(got), last, sink);
+            ReadAhead::Chunk chunk = input.next();
+            if (chunk.size < 0)
+                return failed("ダンプファイルを読めません", request_.dumpFile, chunk.error);
+            total += std::uint64_t(chunk.size);
+            bool last = chunk.size == 0;
+            problem = encoder->feed(chunk.data, std::size_t(chunk.size), last, sink);
+            input.release();
             if (problem == kSinkFailed)
                 return failed("一時ファイルに書き込めません", temporaryPath, sink.error());
             if (!problem.empty())
@@ -435,6 +587,8 @@ private:
             if (last)
                 break;
         }
+        if (!sink.finish())
+            return failed("一時ファイルに書き込めません", temporaryPath, sink.error());
         if (total != result_.rawBytes)
             return "圧縮中にダンプファイルが変更されました: " + request_.dumpFile;
         result_.compressedBytes = sink.written();
