@@ -257,6 +257,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1100;
     fs::path self = fs::canonical("/proc/self/exe");
     const char* tmp = std::getenv("TMPDIR");

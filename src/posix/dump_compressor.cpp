@@ -24,9 +24,10 @@
 namespace tarnwick {
 namespace {
 
-// Large enough that zstd's workers get whole jobs without waiting on us, small
-// enough not to matter beside them.
-constexpr std::size_t kChunk = 1 << 20;
+// zstd's own streaming size: the thread that feeds the workers comes back often
+// enough to hand out finished jobs' output and start new ones (larger chunks
+// measured slower on a busy machine).
+constexpr std::size_t kChunk = 1 << 17;
 
 std::string failed(const std::string& what, const std::string& file, int number) {
     return what + " (" + file + "): " + SystemError(number).description;
