@@ -94,6 +94,9 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     exportRequest.exclusiveFile = command.dumpFile;
     // The dump holds the whole schema and the log its layout: the user's only.
     exportRequest.privateFiles = true;
+    // Every user of the machine can read a process's arguments; the password goes
+    // to the export in a parameter file only it can open.
+    exportRequest.parameterFile = command.parameterFile;
     LaunchResult exportLaunch =
         launchAndRecord(exportRequest, exportSubject, command.password, InWorkingFolder(command.logFile));
     if (auto* error = std::get_if<ErrorInfo>(&exportLaunch)) {
@@ -101,6 +104,11 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
         return outcome;
     }
     outcome.exportStarted = true;
+    if (!command.passwordVisibleBecause.empty()) {
+        exportSubject.program = std::get<Launched>(exportLaunch).program;
+        journal_.write(PasswordVisible(exportSubject, std::get<Launched>(exportLaunch).pid,
+                                       command.passwordVisibleBecause));
+    }
 
     std::string batch = TrimBlanks(batFilePath);
     if (!batch.empty()) {

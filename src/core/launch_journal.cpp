@@ -53,6 +53,13 @@ JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error) 
     return entry;
 }
 
+JournalEntry PasswordVisible(const LaunchSubject& subject, ProcessId pid, const std::string& reason) {
+    JournalEntry entry = entryAbout(subject, JournalPriority::Warning, "password visible to other users");
+    entry.fields.emplace_back("pid", std::to_string(pid));
+    entry.fields.emplace_back("reason", reason);
+    return entry;
+}
+
 LaunchOutcome JudgeLaunch(const ChildEnd& end, const ExportVerdict& verdict) {
     if (end.signalled || verdict.kind == ExportVerdict::Kind::Unsuccessful)
         return LaunchOutcome::Failed;

@@ -31,6 +31,9 @@ JournalEntry LaunchStarted(const LaunchSubject& subject, ProcessId pid);
 // Not attempted: an export of the same dump file is still running.
 JournalEntry LaunchRefused(const LaunchSubject& subject, const ErrorInfo& reason);
 JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error);
+// A started export whose password any user of the machine could read in its
+// arguments, and why it was not kept out of them.
+JournalEntry PasswordVisible(const LaunchSubject& subject, ProcessId pid, const std::string& reason);
 // How a launch ended, as the user is told of it.
 enum class LaunchOutcome { Success, Warnings, Failed };
 

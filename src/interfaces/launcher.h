@@ -36,6 +36,12 @@ struct LaunchRequest {
     // The files the process creates are its user's only (umask 077): a dump holds
     // the whole schema. A default ACL on the folder still applies instead.
     bool privateFiles = false;
+    // Parameters for the program's eyes only, such as a password: when not empty,
+    // they are put into a file that exists nowhere in the file system and that no
+    // other user can open, which the program inherits as a descriptor and is told
+    // of by "PARFILE=<its name>", inserted as its first argument. Each open of that
+    // name reads the text from its start; the file ends with the program.
+    std::string parameterFile;
     // The process stays our child, so that how it ended can be learnt (through a
     // ChildWatcher, which also reaps it). Otherwise it is handed to the system at
     // once and never becomes a zombie of ours.

@@ -17,6 +17,7 @@
 #include "posix/descriptor.h"
 #include "posix/dump_lock.h"
 #include "posix/file_paths.h"
+#include "posix/parameter_file.h"
 #include "posix/program_search.h"
 #include "core/errors.h"
 
@@ -92,6 +93,7 @@ struct ChildPlan {
     long maxFd = 0;
     int devNull = -1;
     int lockFd = -1; // handed to the program, which holds the lock while it runs
+    int parameterFd = -1; // the program's parameter file, named in its arguments
     bool privateFiles = false;
     int pidPipe = -1;
     int errorPipe = -1;
@@ -123,11 +125,13 @@ struct ChildPlan {
     // close-on-exec rather than closing them keeps the error pipe usable until exec.
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         for (long fd = 3; fd < plan.maxFd; ++fd) {
-            if (fd != plan.errorPipe && fd != plan.lockFd)
+            if (fd != plan.errorPipe && fd != plan.lockFd && fd != plan.parameterFd)
                 close(int(fd));
         }
     }
     if (plan.lockFd >= 0 && fcntl(plan.lockFd, F_SETFD, 0) != 0)
+        failInChild(plan.errorPipe, errno);
+    if (plan.parameterFd >= 0 && fcntl(plan.parameterFd, F_SETFD, 0) != 0)
         failInChild(plan.errorPipe, errno);
     if (plan.privateFiles)
         umask(077);
@@ -185,6 +189,15 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
             return FileInUseError(file);
     }
 
+    // Made before the plan: the descriptor's number is part of the arguments. It
+    // stays close-on-exec here, so only this program inherits it.
+    Fd parameters;
+    if (!request.parameterFile.empty()) {
+        if (int error = MakeSealedFile(request.parameterFile, parameters))
+            return SystemError(error);
+        words.insert(words.begin() + 1, "PARFILE=" + InheritedFileName(parameters.get()));
+    }
+
     ChildPlan plan;
     plan.program = program;
     plan.viaShell = IsRegularFile(program) && access(program.c_str(), X_OK) != 0;
@@ -213,6 +226,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
         return SystemError(errno);
     plan.devNull = devNull.get();
     plan.lockFd = lock.get();
+    plan.parameterFd = parameters.get();
     plan.privateFiles = request.privateFiles;
     plan.pidPipe = pidWrite.get();
     plan.errorPipe = errorWrite.get();

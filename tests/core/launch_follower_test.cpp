@@ -63,8 +63,10 @@ TEST_F(FollowedExport, AFailedExportLeavesOneJournalLineAndOneNotification) {
 
     writeLog("EXP-00056: ORACLE error 1017 encountered\nEXP-00000: Export terminated unsuccessfully\n");
     ASSERT_TRUE(end(pidOf(0), {false, 1, 12.34}));
-    ASSERT_EQ(journal.entries.size(), 2u);
-    EXPECT_EQ(journal.entries[1].priority, JournalPriority::Error);
+    // Started, the password left on its command line (it holds a blank), ended.
+    ASSERT_EQ(journal.entries.size(), 3u);
+    EXPECT_EQ(journal.entries[1].event, "export password visible to other users");
+    EXPECT_EQ(journal.entries[2].priority, JournalPriority::Error);
     EXPECT_EQ(lastLine(), "export ended: trigger=unattended program=/opt/oracle/bin/EXP80 dump=/backup/Exp80_scott.dmp pid=1000 "
                           "status=1 verdict=\"Export terminated unsuccessfully\" elapsed=12.3s");
     ASSERT_EQ(notifier.shown.size(), 1u);

@@ -37,7 +37,7 @@ class LaunchJournal : public testing::Test, protected ConfiguredBackup {
 protected:
     LaunchJournal() {
         backup.AutoRun = 1;
-        backup.Settings.Connect = {"scott", "Ti ger;9"};
+        backup.Settings.Connect = {"scott", "Ti-ger;9"};
     }
 
     FakeLauncher launcher;
@@ -111,6 +111,9 @@ TEST_F(LaunchJournal, ARefusedExportIsAWarningAndStartsNothing) {
 }
 
 TEST_F(LaunchJournal, NeverHoldsThePassword) {
+    // With a blank in it, the password stays on the command line, and each started
+    // export says so in a line of its own.
+    backup.Settings.Connect[1] = "Ti ger;9";
     const std::string password = backup.Settings.Connect[1];
     // A launcher whose message repeats the command line, password and all.
     ErrorInfo echoing = NotFoundError();
@@ -126,7 +129,8 @@ TEST_F(LaunchJournal, NeverHoldsThePassword) {
     launcher.failAt(1, echoing);
     run.cmdGetFile_Click();                        // export fails
 
-    ASSERT_EQ(journal.entries.size(), 6u);
+    ASSERT_EQ(journal.entries.size(), 8u);
+    EXPECT_EQ(journal.entries[1].event, "export password visible to other users");
     for (const std::string& line : journal.lines()) {
         SCOPED_TRACE(line);
         EXPECT_EQ(line.find(password), std::string::npos);

@@ -4,7 +4,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <grp.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +21,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
+#include <optional>
+#include <cstring>
 #include <vector>
 #include <functional>
 
@@ -87,11 +97,29 @@ protected:
             return {};
         return QString::fromUtf8(file.readAll()).split('\n');
     }
-    static QStringList arguments(const QStringList& record) {
-        QStringList args;
+    static QStringList arguments(const QStringList& record) { return valuesOf(record, "arg"); }
+    static QStringList valuesOf(const QStringList& record, const QString& key) {
+        QStringList values;
         for (const QString& line : record)
-            if (line.startsWith("arg="))
-                args << line.mid(4);
+            if (line.startsWith(key + "="))
+                values << line.mid(key.size() + 1);
+        return values;
+    }
+    // Each read of the parameter file by its name, as the export got it.
+    static QList<QByteArray> parameterFileReads(const QStringList& record) {
+        QList<QByteArray> reads;
+        for (const QString& hex : valuesOf(record, "parfile-hex"))
+            reads << QByteArray::fromHex(hex.toLatin1());
+        return reads;
+    }
+    // The arguments with the connection word where it used to be, taken from the
+    // parameter file when the export was given one.
+    static QStringList withConnectionWord(const QStringList& record) {
+        QStringList args = arguments(record);
+        QList<QByteArray> reads = parameterFileReads(record);
+        if (!args.isEmpty() && args.front().startsWith("PARFILE=") && !reads.isEmpty() &&
+            reads.front().startsWith("USERID=") && reads.front().endsWith("\n"))
+            args.front() = QString::fromUtf8(reads.front().mid(7).chopped(1));
         return args;
     }
 
@@ -131,7 +159,7 @@ TEST_F(UnattendedRun, WithADisplayItAsksNothingAndShowsNoWindow) {
     writeSettings("FilePath=" + path("backup").toUtf8() + "\nOracleVer=01. ORACLE7.3 for Windows\n");
     standIn("bin/EXP73", "record");
     EXPECT_EQ(run({"  /A "}, {"QT_QPA_PLATFORM=offscreen"}), 0) << errors.toStdString();
-    EXPECT_EQ(arguments(record("record")),
+    EXPECT_EQ(withConnectionWord(record("record")),
               (QStringList{"system/bristle@ExampleDb", "FILE=" + path("backup") + "/Exp73_system.dmp",
                            "OWNER=system"}));
 }
@@ -236,7 +264,7 @@ TEST_F(UnattendedRun, RelativeXdgConfigHomeIsIgnored) {
                    "\n");
     }
     EXPECT_EQ(run({"/A"}, {"XDG_CONFIG_HOME=config", "HOME=" + path("home")}), 0) << errors.toStdString();
-    EXPECT_EQ(arguments(record("record")).value(0), "home/bristle@ExampleDb");
+    EXPECT_EQ(withConnectionWord(record("record")).value(0), "home/bristle@ExampleDb");
 }
 
 // Holds the instance lock of a settings file as long as it lives? Asked the way
@@ -420,6 +448,250 @@ TEST_F(UnattendedRun, NormalStartWithoutADisplayEndsWithTwo) {
         EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
         EXPECT_TRUE(errors.contains("display")) << errors.toStdString();
     }
+}
+
+// Every user of the machine reads every process's arguments: the password must
+// reach the export in its parameter file, and only there.
+TEST_F(UnattendedRun, ThePasswordIsInNoProcessArguments) {
+    struct Case {
+        const char* name;
+        QByteArray settings;
+        QString program;
+        QStringList after; // the words after the first, as they always were
+        QByteArray parameterFile;
+        QByteArray password;
+    };
+    const QString backup = path("backup");
+    const Case cases[] = {
+        {"defaults, 8", "", "exp80",
+         {"GRANTS=Y", "FILE=" + backup + "/Exp80_system.dmp", "LOG=Exp80_system.log"},
+         "USERID=system/bristle@ExampleDb\n", "bristle"},
+        {"8i, not ASCII", "Connect0=利用者\nConnect1=ﾊﾟｽﾜｰﾄﾞ€\nDatabaseName=本番\nOracleVer=03. ORACLE8i for Windows\n",
+         "exp",
+         {"GRANTS=Y", "FILE=" + backup + "/Exp81_利用者.dmp", "LOG=Exp81_利用者.log"},
+         "USERID=利用者/ﾊﾟｽﾜｰﾄﾞ€@本番\n", "ﾊﾟｽﾜｰﾄﾞ€"},
+        {"7.3, empty password", "Connect0=scott\nConnect1=\nDatabaseName=orcl\nOracleVer=01. ORACLE7.3 for Windows\n",
+         "EXP73",
+         {"FILE=" + backup + "/Exp73_scott.dmp", "OWNER=scott"},
+         "USERID=scott/@orcl\n", ""},
+        {"shell characters", "Connect0=scott\nConnect1=$HOME;|&`id`/@:\nDatabaseName=orcl\n", "exp80",
+         {"GRANTS=Y", "FILE=" + backup + "/Exp80_scott.dmp", "LOG=Exp80_scott.log"},
+         "USERID=scott/$HOME;|&`id`/@:@orcl\n", "$HOME;|&`id`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("bin/exp80"));
+        standIn("bin/" + c.program, "record");
+        writeSettings("FilePath=" + backup.toUtf8() + "\n" + c.settings);
+        EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
+        QStringList exported = record("record");
+        QFile::remove(path("record"));
+        QFile::remove(path("bin/" + c.program));
+        QStringList args = arguments(exported);
+        ASSERT_FALSE(args.isEmpty());
+        EXPECT_TRUE(QRegularExpression("^PARFILE=/proc/self/fd/[0-9]+$").match(args.front()).hasMatch())
+            << args.front().toStdString();
+        EXPECT_EQ(args.mid(1), c.after);
+        EXPECT_EQ(parameterFileReads(exported), (QList<QByteArray>{c.parameterFile, c.parameterFile}))
+            << "read by its name twice, each time whole";
+        EXPECT_EQ(valuesOf(exported, "parfile-type"), QStringList{"regular file"});
+        QStringList cmdline = valuesOf(exported, "cmdline");
+        EXPECT_EQ(cmdline.mid(2), args) << "the script's own arguments as /proc shows them";
+        if (!c.password.isEmpty()) {
+            for (const QString& word : cmdline)
+                EXPECT_FALSE(word.toUtf8().contains(c.password)) << word.toStdString();
+        }
+    }
+}
+
+// Tries, as the user nobody, to open a file by its /proc name and to find the
+// password in the process's arguments. Returns what it met: "refused", "opened",
+// or a failure of the set-up.
+QString asAnotherUser(const QByteArray& file, const QByteArray& cmdlineFile, const QByteArray& password) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return "no pipe";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        auto say = [&](const char* text) {
+            (void)!::write(report[1], text, std::strlen(text));
+            ::_exit(0);
+        };
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            say("cannot become nobody");
+        static char arguments[65536];
+        int cmdline = ::open(cmdlineFile.constData(), O_RDONLY | O_CLOEXEC);
+        ssize_t n = cmdline < 0 ? -1 : ::read(cmdline, arguments, sizeof arguments);
+        if (n <= 0)
+            say("cannot read the arguments");
+        if (!password.isEmpty() && ::memmem(arguments, size_t(n), password.constData(), size_t(password.size())))
+            say("password in the arguments");
+        int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            say("opened");
+        say(errno == EACCES || errno == EPERM ? "refused" : "failed otherwise");
+    }
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        return "no child";
+    }
+    char answer[64] = {};
+    ssize_t n = ::read(report[0], answer, sizeof answer - 1);
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    return n > 0 ? QString::fromUtf8(answer, int(n)) : QStringLiteral("no answer");
+}
+
+TEST_F(UnattendedRun, AnotherUserCannotOpenTheParameterFile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    // An export that names its process and parameter file, then runs until told.
+    QFile slow(path("bin/exp80"));
+    ASSERT_TRUE(slow.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    slow.write("#!/bin/sh\nprintf '%s %s\\n' \"$$\" \"$1\" > \"$RECORD_DIR/running.tmp\"\n"
+               "mv \"$RECORD_DIR/running.tmp\" \"$RECORD_DIR/running\"\ntries=0\n"
+               "while [ ! -e \"$RECORD_DIR/go\" ] && [ \"$tries\" -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done\n");
+    slow.close();
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\nConnect1=s3cretPW\n");
+
+    // Whatever happens below, the export ends when the test does.
+    struct Go {
+        QString file;
+        ~Go() { QFile(file).open(QIODevice::WriteOnly); }
+    } go{path("go")};
+    EXPECT_EQ(run({"/A"}), 0) << "ends at once, the export runs on: " << errors.toStdString();
+    QStringList running = record("running");
+    ASSERT_FALSE(running.isEmpty());
+    const QStringList fields = running.front().split(' ');
+    ASSERT_EQ(fields.size(), 2);
+    const QString pid = fields[0];
+    ASSERT_TRUE(fields[1].startsWith("PARFILE=/proc/self/fd/")) << fields[1].toStdString();
+    const QString fd = fields[1].section('/', -1);
+    const QByteArray file = QFile::encodeName("/proc/" + pid + "/fd/" + fd);
+
+    // The export's own user reads it, so the refusal below is about the user.
+    QFile own(QString::fromUtf8(file));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly)) << own.errorString().toStdString();
+    EXPECT_EQ(own.readAll(), QByteArray("USERID=system/s3cretPW@ExampleDb\n"));
+    EXPECT_EQ(asAnotherUser(file, QFile::encodeName("/proc/" + pid + "/cmdline"), "s3cretPW"), "refused");
+}
+
+constexpr int kNoNamespace = 77;
+
+// Runs the program with "/A" where /dev is a private one whose /dev/log is ours,
+// and gives back what it sent to the system log; nullopt where this machine
+// gives us no mount namespace.
+std::optional<QStringList> runWithPrivateSystemLog(const QProcessEnvironment& env, const QString& workDir,
+                                                   int& status) {
+    // Everything the child needs is made here: after fork only plain system calls.
+    QList<QByteArray> variables;
+    for (const QString& entry : env.toStringList())
+        variables << entry.toUtf8();
+    std::vector<char*> envp;
+    for (QByteArray& entry : variables)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    QByteArray binary = TARNWICK_BINARY, switchA = "/A", dir = QFile::encodeName(workDir);
+    char* argv[] = {binary.data(), switchA.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return std::nullopt;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20); // a run that hangs fails the test instead of stopping the suite
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755") != 0)
+            ::_exit(kNoNamespace);
+        // The memory devices any program may expect, the program's launcher among them.
+        const struct {
+            const char* name;
+            unsigned minor;
+        } devices[] = {{"/dev/null", 3}, {"/dev/zero", 5}, {"/dev/full", 7}, {"/dev/random", 8}, {"/dev/urandom", 9}};
+        for (const auto& device : devices) {
+            if (::mknod(device.name, S_IFCHR | 0666, makedev(1, device.minor)) != 0 || ::chmod(device.name, 0666) != 0)
+                ::_exit(kNoNamespace);
+        }
+        int server = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, "/dev/log");
+        if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(kNoNamespace);
+        pid_t program = -1;
+        if (::posix_spawn(&program, binary.constData(), &actions, nullptr, argv, envp.data()) != 0)
+            ::_exit(kNoNamespace + 1);
+        int programStatus = 0;
+        ::waitpid(program, &programStatus, 0);
+        static char datagram[8192];
+        for (ssize_t n; (n = ::recv(server, datagram, sizeof datagram - 1, MSG_DONTWAIT)) > 0;) {
+            datagram[n] = '\n';
+            (void)!::write(out[1], datagram, size_t(n) + 1);
+        }
+        ::_exit(WIFEXITED(programStatus) ? WEXITSTATUS(programStatus) : 128);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QFile reader;
+    reader.open(out[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    QByteArray lines = reader.readAll();
+    int childStatus = 0;
+    ::waitpid(child, &childStatus, 0);
+    if (child < 0 || !WIFEXITED(childStatus) || WEXITSTATUS(childStatus) == kNoNamespace)
+        return std::nullopt;
+    status = WEXITSTATUS(childStatus);
+    return QString::fromUtf8(lines).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(UnattendedRun, APasswordAParameterFileWouldReadDifferentlyStaysOnTheCommandLineAndIsJournaled) {
+    struct Case {
+        QByteArray password;
+        QStringList args; // today's words, unchanged
+    };
+    const Case cases[] = {
+        {"pa#ss", {"system/pa#ss@ExampleDb"}},
+        {"\"ti ger\"", {"system/ti", "ger@ExampleDb"}},
+        {"o'k=(1,2)", {"system/o'k=(1,2)@ExampleDb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password.toStdString());
+        writeSettings("FilePath=" + path("backup").toUtf8() + "\nConnect1=" + c.password + "\n");
+        const QStringList expected =
+            c.args + QStringList{"GRANTS=Y", "FILE=" + path("backup") + "/Exp80_system.dmp", "LOG=Exp80_system.log"};
+
+        EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
+        QStringList exported = record("record");
+        QFile::remove(path("record"));
+        EXPECT_EQ(arguments(exported), expected);
+        EXPECT_TRUE(parameterFileReads(exported).isEmpty());
+        EXPECT_TRUE(errors.isEmpty()) << "the journal says it, nothing else: " << errors.toStdString();
+
+        int status = -1;
+        std::optional<QStringList> journal = runWithPrivateSystemLog(environment(), path("work"), status);
+        if (!journal) {
+            QFile::remove(path("record"));
+            GTEST_SKIP() << "no mount namespace here for a system log of our own";
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(arguments(record("record")), expected);
+        QFile::remove(path("record"));
+        QStringList visible = journal->filter("export password visible to other users: ");
+        ASSERT_EQ(visible.size(), 1) << journal->join('\n').toStdString();
+        EXPECT_TRUE(visible.front().contains("reason=\"the password holds ")) << visible.front().toStdString();
+        EXPECT_TRUE(visible.front().contains("trigger=unattended")) << visible.front().toStdString();
+        for (const QString& line : *journal)
+            EXPECT_FALSE(line.toUtf8().contains(c.password)) << line.toStdString();
+    }
+
+    // Asked for by hand in the settings file: today's line with any password.
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\nPasswordOnCommandLine=1\n");
+    EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
+    EXPECT_EQ(arguments(record("record")).value(0), "system/bristle@ExampleDb");
 }
 
 } // namespace

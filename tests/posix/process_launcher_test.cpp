@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +55,9 @@ struct Record {
     unsigned long long blocked = ~0ULL;
     unsigned long long ignored = ~0ULL;
     std::vector<std::pair<int, std::string>> fds;
+    std::vector<std::string> cmdline;      // the program's own arguments as /proc shows them to anyone
+    std::string parameterFileType;         // what stat says the file named by PARFILE= is
+    std::vector<std::string> parameterFileReads; // its bytes in hex, once per open by name
 };
 
 Record parseRecord(const fs::path& file) {
@@ -87,6 +91,12 @@ Record parseRecord(const fs::path& file) {
             record.blocked = std::stoull(value, nullptr, 16);
         } else if (key == "sig-Ign") {
             record.ignored = std::stoull(value, nullptr, 16);
+        } else if (key == "cmdline") {
+            record.cmdline.push_back(value);
+        } else if (key == "parfile-type") {
+            record.parameterFileType = value;
+        } else if (key == "parfile-hex") {
+            record.parameterFileReads.push_back(value);
         } else if (key == "fd") {
             std::size_t blank = value.find(' ');
             record.fds.emplace_back(std::stoi(value.substr(0, blank)), value.substr(blank + 1));
@@ -136,11 +146,13 @@ protected:
             kill(pid_t(pid), SIGKILL);
     }
 
-    LaunchResult launch(const std::string& line, bool batchFile = false, const std::string& exclusiveFile = {}) {
+    LaunchResult launch(const std::string& line, bool batchFile = false, const std::string& exclusiveFile = {},
+                        const std::string& parameterFile = {}) {
         std::error_code ignored;
         fs::remove(record_, ignored);
         LaunchRequest request;
         request.commandLine = line;
+        request.parameterFile = parameterFile;
         request.wholeLineMayNameAFile = batchFile;
         request.exclusiveFile = exclusiveFile;
         LaunchResult result = launcher_.launch(request);
@@ -472,6 +484,92 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
     ASSERT_TRUE(waitForRecord(record_));
     for (const auto& [child, state] : ChildrenOfUs())
         ADD_FAILURE() << "process " << child << " in state " << state << " is still our child";
+}
+
+std::string hex(std::string_view bytes) {
+    std::string out;
+    char digits[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", c);
+        out += digits;
+    }
+    return out;
+}
+
+// Memory files among our own descriptors.
+std::vector<std::string> ourMemoryFiles() {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.rfind("/memfd:", 0) == 0)
+            found.push_back(target);
+    }
+    return found;
+}
+
+TEST_F(PosixLauncherTest, AParameterFileIsTheProgramsAloneAndReadsWholeAtEveryOpen) {
+    const std::string parameters = "USERID=scott/tïger@orcl\n";
+    LaunchResult result = launch(quoted(kFixtures / "record-args") + "  GRANTS=Y  FILE=\"/b k/x.dmp\"", false, {},
+                                 parameters);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+    EXPECT_TRUE(ourMemoryFiles().empty()) << "the parameter file stayed open here";
+    std::optional<Record> record = waitForRecord(record_);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->args.size(), 3u);
+    EXPECT_EQ(record->args[1], "GRANTS=Y");
+    EXPECT_EQ(record->args[2], "FILE=/b k/x.dmp");
+    const std::string prefix = "PARFILE=/proc/self/fd/";
+    ASSERT_EQ(record->args[0].rfind(prefix, 0), 0u) << record->args[0];
+    const int fd = std::stoi(record->args[0].substr(prefix.size()));
+    EXPECT_GT(fd, 2);
+    EXPECT_EQ(record->parameterFileReads, (std::vector<std::string>{hex(parameters), hex(parameters)}));
+    EXPECT_EQ(record->parameterFileType, "regular file");
+    bool inherited = false;
+    for (const auto& [number, target] : record->fds)
+        inherited = inherited || (number == fd && target.rfind("/memfd:", 0) == 0);
+    EXPECT_TRUE(inherited) << "fd " << fd << " is no memory file of the program's";
+    for (const std::string& word : record->cmdline)
+        EXPECT_EQ(word.find("tïger"), std::string::npos) << word;
+
+    // A start without parameters, such as the batch file beside it, gets none.
+    ASSERT_TRUE(std::holds_alternative<Launched>(launch(quoted(kFixtures / "record-args"), true)));
+    record = waitForRecord(record_);
+    ASSERT_TRUE(record);
+    for (const auto& [number, target] : record->fds)
+        EXPECT_EQ(target.rfind("/memfd:", 0), std::string::npos) << "fd " << number;
+    EXPECT_EQ(record->parameterFileType, "");
+}
+
+TEST_F(PosixLauncherTest, AParameterFileCannotBeChangedWhileTheProgramRuns) {
+    const fs::path go = temp_.path() / "go", waiter = temp_.path() / "waiter";
+    writeScript(waiter,
+                "#!/bin/sh\ntries=0\nwhile [ ! -e " + quoted(go) +
+                    " ] && [ \"$tries\" -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done\n",
+                fs::perms::owner_all);
+    LaunchResult result = launch(quoted(waiter), false, {}, "USERID=scott/tiger@orcl\n");
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+    const std::string procFd = "/proc/" + std::to_string(std::get<Launched>(result).pid) + "/fd/";
+    int found = -1;
+    for (const auto& entry : fs::directory_iterator(procFd)) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error).string().rfind("/memfd:", 0) == 0)
+            found = std::stoi(entry.path().filename().string());
+    }
+    ASSERT_GE(found, 0) << "the program holds no memory file";
+    // Opened for writing through the same name the program uses, as its owner may.
+    int fd = open((procFd + std::to_string(found)).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(fcntl(fd, F_GET_SEALS), F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
+    EXPECT_EQ(write(fd, "x", 1), -1);
+    EXPECT_EQ(ftruncate(fd, 0), -1);
+    EXPECT_EQ(ftruncate(fd, 4096), -1);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_size, 24);
+    EXPECT_EQ(st.st_mode & 0777, 0400u) << "readable by its owner only";
+    close(fd);
+    std::ofstream(go).put('\n');
 }
 
 TEST_F(PosixLauncherTest, AFailedStartLeavesItsExclusiveFileFree) {

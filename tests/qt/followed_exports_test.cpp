@@ -93,14 +93,20 @@ TEST_F(FollowedExports, EachEndIsReportedOnceInAnyOrderAndNoZombieRemains) {
     clock.start(10);
 
     ASSERT_TRUE(turnUntil(1)) << "the batch file's end was never seen";
+    {
+        // Seen while the three exports still run; a count over time would depend on
+        // the machine's load.
+        QDeadlineTimer deadline(10000);
+        while (ticks < 3 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_GE(ticks, 3) << "the event loop must keep turning while they run";
     letEnd("tuesday");
     ASSERT_TRUE(turnUntil(2));
     letEnd("wednesday");
     ASSERT_TRUE(turnUntil(3));
     letEnd("monday");
     ASSERT_TRUE(turnUntil(4));
-    QCoreApplication::processEvents();
-    EXPECT_GT(ticks, 5) << "the event loop must keep turning while they run";
 
     std::map<std::string, std::string> ends; // dump or program -> status and verdict
     for (const JournalEntry& entry : journal.entries) {

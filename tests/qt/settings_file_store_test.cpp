@@ -172,13 +172,22 @@ TEST_F(IniStore, CorruptFileFailsLoadAndSaveAndIsLeftAsItIs) {
 }
 
 TEST_F(IniStore, OtherGroupsAndKeysAreKept) {
-    writeFile("[Other]\nkeep=me\n[Startup]\nComment=mine\n");
+    writeFile("[Other]\nkeep=me\n[Startup]\nComment=mine\nPasswordOnCommandLine=1\n");
+    ASSERT_EQ(backup.LoadSettings(), 0);
+    EXPECT_EQ(backup.Settings.PasswordOnCommandLine, "1");
     ASSERT_EQ(backup.SaveSettings(), 0);
     QFile f(QString::fromStdString(file()));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QByteArray content = f.readAll();
     EXPECT_TRUE(content.contains("keep=me"));
     EXPECT_TRUE(content.contains("Comment=mine"));
+    EXPECT_TRUE(content.contains("PasswordOnCommandLine=1\n"));
+
+    // A file without the key gets none from the window's save.
+    writeFile("[Startup]\n");
+    ASSERT_EQ(backup.LoadSettings(), 0);
+    ASSERT_EQ(backup.SaveSettings(), 0);
+    EXPECT_FALSE(this->content().contains("PasswordOnCommandLine"));
 }
 
 TEST_F(IniStore, ASaveByTheWindowLeavesTheCompressionKeysAsWritten) {

@@ -53,8 +53,10 @@ TEST_F(SchedulerTest, TwoTicksInTheMinuteStartOneExportAndTheNextMinuteRearms) {
     tick(ScheduleMode::EveryDay);
     EXPECT_EQ(launcher.commandLines(),
               (std::vector<std::string>{
-                  "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log",
+                  "EXP80 GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log",
                   "after.sh"}));
+    EXPECT_EQ(launcher.launches[0].parameterFile, "USERID=system/bristle@ExampleDb\n");
+    EXPECT_EQ(launcher.launches[1].parameterFile, "") << "the batch file never sees the password";
     EXPECT_EQ(backup.RunLatch, 1);
     EXPECT_TRUE(box.shown.empty()) << "a scheduled run asks nothing";
 
@@ -122,9 +124,9 @@ TEST_F(SchedulerTest, WeekRotationGivesSevenNamesAndRepeatsAfterAWeek) {
     EXPECT_EQ(launcher.launches.size(), 8u);
     EXPECT_EQ(names.size(), 7u);
     EXPECT_EQ(launcher.launches[0].commandLine,
-              "EXP system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp_system_Sat.dmp LOG=Exp_system_Sat.log");
+              "EXP GRANTS=Y  FILE=/backup/Exp_system_Sat.dmp LOG=Exp_system_Sat.log");
     EXPECT_EQ(launcher.launches[1].commandLine,
-              "EXP system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp_system_Sun.dmp LOG=Exp_system_Sun.log");
+              "EXP GRANTS=Y  FILE=/backup/Exp_system_Sun.dmp LOG=Exp_system_Sun.log");
     EXPECT_EQ(launcher.launches[7].commandLine, launcher.launches[0].commandLine);
 }
 
