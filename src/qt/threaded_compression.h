@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "interfaces/compression_runner.h"
+#include "interfaces/process_facts.h"
 
 class QObject;
 
@@ -36,6 +37,27 @@ private:
     std::list<std::shared_ptr<Job>> jobs_;
     // Ends are posted to it, so that none arrives after the runner is gone.
     std::unique_ptr<QObject> context_;
+};
+
+// The program's end, as the window's close sequence asks for it, with the
+// compressions stopped first: the raw dumps stay, the temporaries go and each
+// stop is reported (and journalled) before the process is gone. Everything else
+// is the real process's.
+class EndStoppingCompressions : public ProcessFacts {
+public:
+    EndStoppingCompressions(ProcessFacts& process, ThreadedCompressionRunner& runner)
+        : process_(process), runner_(runner) {}
+
+    std::string commandLine() override { return process_.commandLine(); }
+    bool previousInstanceRunning() override { return process_.previousInstanceRunning(); }
+    void endProcess(int status) override {
+        runner_.stopAll();
+        process_.endProcess(status);
+    }
+
+private:
+    ProcessFacts& process_;
+    ThreadedCompressionRunner& runner_;
 };
 
 } // namespace tarnwick

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include "posix/dump_compressor.h"
 #include "support/fake_dump_compressor.h"
+#include "support/fake_process.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +107,40 @@ TEST(ThreadedCompression, ARunnerThatGoesAwayStopsAndReportsWhatStillRuns) {
     EXPECT_TRUE(ends.results[0].stopped);
     QCoreApplication::processEvents();
     EXPECT_EQ(ends.results.size(), 1u);
+}
+
+// The close sequence ends the program at once; a real compression under way is
+// stopped first, so that the raw dump stays whole and no temporary is left.
+TEST(ThreadedCompression, EndingTheProgramMidwayKeepsTheRawDumpAndLeavesNoTemporary) {
+    TempDir temp;
+    fs::path dump = temp.path() / "Exp80_scott.dmp";
+    std::string content;
+    for (long row = 0; content.size() < (48 << 20); ++row)
+        content += std::to_string(row) + ",SMITH,CLERK," + std::to_string(row * 7919LL % 100003) + "\n";
+    std::ofstream(dump, std::ios::binary) << content;
+    fs::path temporary = CompressionTemporaryFor(dump.string(), CompressionFormat::Zstd);
+
+    StreamingDumpCompressor compressor;
+    ThreadedCompressionRunner runner(compressor);
+    FakeProcess process;
+    EndStoppingCompressions ending(process, runner);
+    Ends ends;
+    // The slowest level, so that the end meets it under way.
+    runner.run({dump.string(), CompressionFormat::Zstd, 19}, ends.callback());
+    QDeadlineTimer deadline(20000);
+    while (!fs::exists(temporary) && ends.results.empty() && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(temporary)) << "the compression should be writing by now";
+
+    ending.endProcess(0);
+    EXPECT_EQ(process.endedWith, 0);
+    ASSERT_EQ(ends.results.size(), 1u) << "stopped and reported before the end";
+    EXPECT_TRUE(ends.results[0].stopped) << ends.results[0].failure;
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_FALSE(fs::exists(dump.string() + ".zst"));
+    std::ifstream in(dump, std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(in), {}, content.begin(), content.end()))
+        << "the raw dump is whole";
 }
 
 } // namespace
