@@ -13,7 +13,9 @@
 #include "core/unattended_window.h"
 #include "qt/dbus_notifier.h"
 #include "qt/display_probe.h"
+#include "qt/session_bus.h"
 #include "qt/settings_file_store.h"
+#include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
 #include "qt/mounted_volumes.h"
@@ -43,11 +45,10 @@ void keepStandardStreamsOpen() {
 
 // "/A" where nobody can see a window (cron, a stale DISPLAY, the offscreen
 // platform): every box goes to standard error and nothing waits for a click.
-int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process) {
+int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process, Journal& journal) {
     modBackup backup(store);
     StderrMessageBox box;
     PosixLauncher launcher;
-    SyslogJournal journal;
     ExportStarter starter(launcher, journal);
     ExportRun run(backup, box, starter);
     UnattendedWindow window(run, box, store.filePath(kApplicationName));
@@ -62,15 +63,23 @@ int main(int argc, char* argv[]) {
     // A reader of our standard error that has gone away must not decide our exit
     // status; the write just fails.
     ::signal(SIGPIPE, SIG_IGN);
+    // Some daemons and wrappers start their children with SIGCHLD ignored, which
+    // the children inherit; our own children would then be reaped by the kernel
+    // before we could learn how they ended: the display probe would find no
+    // display, and every export the window follows would count as failed.
+    ::signal(SIGCHLD, SIG_DFL);
 
-    IniSettingsStore store;
+    // Loading the settings may already have something to note (a file narrowed
+    // to owner-only).
+    SyslogJournal journal;
+    IniSettingsStore store({}, &journal);
     PosixProcess process(argc, argv, store.filePath(kApplicationName));
     const bool unattended = TrimBlanks(process.commandLine()) == "/A";
 
     DisplayChoice display = ChooseDisplay(SystemDisplayProbes());
     if (display.kind == DisplayChoice::Kind::None || (unattended && display.kind == DisplayChoice::Kind::Invisible)) {
         if (unattended)
-            return runWithoutDisplay(store, process);
+            return runWithoutDisplay(store, process, journal);
         std::fprintf(stderr, "tarnwick: no display could be reached to open a window on (DISPLAY, WAYLAND_DISPLAY); "
                              "only the unattended run \"tarnwick /A\" works without one\n");
         return 2;
@@ -84,6 +93,12 @@ int main(int argc, char* argv[]) {
     int qtArgumentCount = int(qtArguments.size());
     qtArguments.push_back(nullptr);
 
+    // Neither the menus nor anything else of ours may wait on a session bus that
+    // accepts and never answers: the window draws its own menu bar (a global menu
+    // would be asked for over the bus, synchronously, while the window is built),
+    // and a bus that does not answer now is not used at all.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    KeepOffASessionBusThatDoesNotAnswer();
     QApplication app(qtArgumentCount, qtArguments.data());
     InstallJapaneseQtTexts(app);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
@@ -93,10 +108,10 @@ int main(int argc, char* argv[]) {
     modBackup backup(store);
     QtMessageBox box;
     PosixLauncher launcher;
-    SyslogJournal journal;
     QtChildWatcher children;
     DBusNotifier notifier;
-    LaunchFollower follower(children, journal, notifier);
+    PosixLogReader logs;
+    LaunchFollower follower(children, journal, notifier, logs);
     // The window follows its exports to their end; "/A" starts one and ends at once.
     ExportStarter starter(launcher, journal, unattended ? nullptr : &follower);
     SystemClock clock;

@@ -51,6 +51,10 @@ private:
 // its log into, as an absolute path.
 std::string InWorkingFolder(const std::string& file);
 
+// A batch file as its failures name it: as written, and where it was looked for
+// (its absolute path, or PATH for a bare name).
+std::string BatchFileNamed(const std::string& batch);
+
 // The Run button's export: asks first unless the unattended run is under way.
 class ExportRun {
 public:

@@ -6,6 +6,7 @@
 #include "core/launch_journal.h"
 #include "interfaces/child_watcher.h"
 #include "interfaces/journal.h"
+#include "interfaces/log_reader.h"
 #include "interfaces/notifier.h"
 
 namespace tarnwick {
@@ -23,8 +24,8 @@ OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const
 // failed or warned, to the desktop.
 class LaunchFollower {
 public:
-    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier)
-        : watcher_(watcher), journal_(journal), notifier_(notifier) {}
+    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, LogReader& logs)
+        : watcher_(watcher), journal_(journal), notifier_(notifier), logs_(logs) {}
 
     // `logFile`: the export's log as an absolute path; empty when it writes none.
     void follow(const LaunchSubject& subject, ProcessId pid, const std::string& logFile);
@@ -33,6 +34,7 @@ private:
     ChildWatcher& watcher_;
     Journal& journal_;
     Notifier& notifier_;
+    LogReader& logs_;
 };
 
 } // namespace tarnwick

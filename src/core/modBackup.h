@@ -44,6 +44,8 @@ public:
     std::uint8_t LoadSettings();
     // 0 when all eight keys of the window were written, 1 when the store failed.
     std::uint8_t SaveSettings();
+    // After LoadSettings gave 1: the store's own words on why, or empty.
+    std::string WhyLoadFailed() const { return store_.whyUnreadable(); }
 
 private:
     SettingsStore& store_;

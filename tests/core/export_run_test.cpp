@@ -82,8 +82,9 @@ TEST_F(RunButton, FailedBatchFileIsReportedAfterTheExportStarted) {
     run.cmdGetFile_Click();
     EXPECT_EQ(launcher.commandLines(), (std::vector<std::string>{kExport80, "after.sh"}));
     ASSERT_EQ(box.shown.size(), 1u);
+    // The system's words alone would not say which file could not be run.
     EXPECT_EQ(box.shown[0].text, "ｴﾗｰ番号  8\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
-                                 "Exec format error");
+                                 "バッチファイル after.sh (PATH から検索): Exec format error");
 }
 
 TEST_F(RunButton, SettingsChangedBetweenClicksApplyAtOnce) {

@@ -11,6 +11,7 @@
 #include "support/configured_backup.h"
 #include "support/fake_child_watcher.h"
 #include "support/fake_journal.h"
+#include "support/fake_log_reader.h"
 #include "support/fake_launcher.h"
 #include "support/fake_notifier.h"
 #include "support/scoped_env.h"
@@ -48,7 +49,8 @@ protected:
     FakeJournal journal;
     FakeChildWatcher watcher;
     FakeNotifier notifier;
-    LaunchFollower follower{watcher, journal, notifier};
+    FakeLogReader logs;
+    LaunchFollower follower{watcher, journal, notifier, logs};
     ExportStarter starter{launcher, journal, &follower};
     ExportRun run{backup, box, starter};
 };

@@ -226,7 +226,7 @@ TEST_F(UnattendedRun, UnreadableSettingsEndWithOne) {
 TEST_F(UnattendedRun, HandWrittenValuesReachTheExportAsWritten) {
     // The old reader unfolded this into nested values until the stack ran out.
     QByteArray nested = "@Variant(";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 15000; ++i) // just under the 1 MiB a settings file may have
         nested += "\\0\\0\\0\\t\\0\\0\\0\\1";
     nested += ")";
     writeSettings("Connect0 = scott\nConnect1=ti;ger, \\0x\nDatabaseName=orcl\nFilePath=" + path("backup").toUtf8() +
@@ -336,7 +336,8 @@ TEST_F(UnattendedRun, TwoRunsNeverWriteOneDumpAtOnce) {
     EXPECT_EQ(run({"/A"}, {"XDG_CONFIG_HOME=" + path("other")}), 1);
     EXPECT_EQ(errors, "Tarnwick: ｴﾗｰ番号  16\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
                       "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " +
-                          QFileInfo(path("backup")).canonicalFilePath() + "/Exp80_system.dmp\n");
+                          QFileInfo(path("backup")).canonicalFilePath() + "/Exp80_system.dmp (ロックファイル " +
+                          QFileInfo(path("backup")).canonicalFilePath() + "/.Exp80_system.dmp.lock)\n");
 
     QFile(path("go")).open(QIODevice::WriteOnly);
     ASSERT_FALSE(record("record").isEmpty());
@@ -448,6 +449,237 @@ TEST_F(UnattendedRun, NormalStartWithoutADisplayEndsWithTwo) {
         EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
         EXPECT_TRUE(errors.contains("display")) << errors.toStdString();
     }
+}
+
+namespace shared {
+
+// Another user of the machine, as the tests (which run as root) can play one.
+constexpr uid_t kOther = 65534;
+
+void giveAway(const QString& path) {
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOther, kOther), 0) << path.toStdString();
+}
+
+// Runs `body` in a child process as the other user; true when it returned true.
+bool asOtherUser(const std::function<bool()>& body) {
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::setgid(kOther) == 0 && ::setuid(kOther) == 0 && body() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace shared
+
+// What another user of a shared backup or working folder may have put where the
+// export writes: each is refused before anything is started, the refusal names
+// the file and why, and the file the plant points at stays as it was.
+TEST_F(UnattendedRun, PlantedNamesWhereTheExportWritesAreRefused) {
+    const QString dump = path("backup/Exp80_system.dmp"), log = path("work/Exp80_system.log");
+    const QString victim = path("victim");
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        QString said; // in the refusal
+    };
+    const Case cases[] = {
+        {"the dump a symlink to one of our files", [&] { QFile::link(victim, dump); }, dump + " はシンボリックリンク"},
+        {"the dump made beforehand by another user, readable by all",
+         [&] {
+             QFile made(dump);
+             ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+             made.setPermissions(QFileDevice::Permissions(0x6666));
+             shared::giveAway(dump);
+         },
+         dump + " は nobody (uid 65534) のファイル"},
+        {"the dump a hard link to one of our files", [&] { ASSERT_EQ(::link(QFile::encodeName(victim), QFile::encodeName(dump)), 0); },
+         dump + " にはほかの名前"},
+        {"the dump a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(dump), 0666), 0); }, dump + " は通常のファイルではありません"},
+        {"the log a symlink", [&] { QFile::link(victim, log); }, log + " はシンボリックリンク"},
+        {"the log a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(log), 0666), 0); }, log + " は通常のファイルではありません"},
+        {"the backup folder writable by all without the sticky bit",
+         [&] { QFile(path("backup")).setPermissions(QFileDevice::Permissions(0x7777)); }, "chmod +t " + path("backup")},
+        {"the dump lock a FIFO, which once held the start for good",
+         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path("backup/.Exp80_system.dmp.lock")), 0666), 0); },
+         "ロックファイル " + path("backup/.Exp80_system.dmp.lock")},
+        {"the dump lock a symlink, which once let the start go on without a lock",
+         [&] { QFile::link(victim, path("backup/.Exp80_system.dmp.lock")); },
+         "ロックファイル " + path("backup/.Exp80_system.dmp.lock")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : {dump, log, path("backup/.Exp80_system.dmp.lock")})
+            QFile::remove(name);
+        QFile(path("backup")).setPermissions(QFileDevice::Permissions(0x7700));
+        {
+            QFile target(victim);
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            target.write("export PATH=/usr/bin\n");
+        }
+        writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
+        c.plant();
+
+        EXPECT_EQ(run({"/A"}), 1);
+        EXPECT_TRUE(errors.startsWith("Tarnwick: ｴﾗｰ番号  1\nｴﾗｰ場所 cmdGetFile_Click\n")) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(c.said)) << errors.toStdString();
+        EXPECT_FALSE(QFile::exists(path("record"))) << "the export was started";
+        EXPECT_EQ(shared::contentOf(victim), "export PATH=/usr/bin\n");
+        EXPECT_FALSE(QFile::exists(path(".victim.lock"))) << "a lock was named after the link's target";
+    }
+}
+
+// A team's backup folder (set-group-id, group-writable) is intended: the export
+// goes on, into a folder given to another user too; a subfolder swapped for
+// another user's symlink is not followed.
+TEST_F(UnattendedRun, SharedBackupFoldersAreUsedButNotThroughSomeoneElsesLink) {
+    QFile(path("backup")).setPermissions(QFileDevice::Permissions(0x7770));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("backup")), 02770), 0);
+    shared::giveAway(path("backup"));
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
+    EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
+    EXPECT_FALSE(record("record").isEmpty());
+    QFile::remove(path("record"));
+
+    QDir().mkpath(path("theirs"));
+    QFile::link(path("theirs"), path("backup/v"));
+    shared::giveAway(path("backup/v"));
+    writeSettings("FilePath=" + path("backup/v").toUtf8() + "\n");
+    EXPECT_EQ(run({"/A"}), 1);
+    EXPECT_TRUE(errors.contains(path("backup/v") + " は nobody (uid 65534) のシンボリックリンク")) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(path("record")));
+}
+
+// Whoever can change the settings file or the batch file chooses what runs as
+// us (as root, for root): neither is used unless only we can change it.
+TEST_F(UnattendedRun, FilesOthersCanChangeRunNothing) {
+    // What the other user would like to run.
+    QFile planted(path("bin/theirs"));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("#!/bin/sh\n: > \"$RECORD_DIR/pwned\"\n");
+    planted.close();
+    planted.setPermissions(QFileDevice::Permissions(0x7755));
+    const QString folder = path("config/Tarnwick");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString said;
+        int status;
+        bool exported;
+    };
+    const Case cases[] = {
+        {"settings file of another user", [&] { shared::giveAway(settingsFile()); },
+         settingsFile() + " は nobody (uid 65534) のファイル", 1, false},
+        {"settings file others can write", [&] { ::chmod(QFile::encodeName(settingsFile()), 0666); },
+         "chmod go-w " + settingsFile(), 1, false},
+        {"settings folder others can write", [&] { ::chmod(QFile::encodeName(folder), 0777); },
+         "chmod go-w " + folder, 1, false},
+        {"batch file of another user", [&] { shared::giveAway(path("bin/theirs")); },
+         "バッチファイル " + path("bin/theirs"), 1, true},
+        {"batch file others can write", [&] { ::chmod(QFile::encodeName(path("bin/theirs")), 0777); },
+         "バッチファイル " + path("bin/theirs"), 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("record"));
+        ::chmod(QFile::encodeName(folder), 0700);
+        ::chmod(QFile::encodeName(path("bin/theirs")), 0755);
+        ASSERT_EQ(::lchown(QFile::encodeName(path("bin/theirs")), ::geteuid(), ::getegid()), 0);
+        QFile::remove(settingsFile());
+        writeSettings("FilePath=" + path("backup").toUtf8() + "\nBatFilePath=" + path("bin/theirs").toUtf8() + "\n");
+        ::chmod(QFile::encodeName(settingsFile()), 0600);
+        c.arrange();
+
+        EXPECT_EQ(run({"/A"}), c.status);
+        EXPECT_TRUE(errors.contains(c.said)) << errors.toStdString();
+        if (!c.exported) {
+            EXPECT_TRUE(errors.endsWith("Tarnwick: レジストリ情報の取得に失敗しました。\n")) << errors.toStdString();
+        }
+        EXPECT_EQ(!record("record").isEmpty(), c.exported);
+        EXPECT_FALSE(QFile::exists(path("pwned"))) << "their file ran";
+    }
+}
+
+// A settings file that others may read loses that at the next load.
+TEST_F(UnattendedRun, ASettingsFileOthersCanReadIsNarrowed) {
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
+    ::chmod(QFile::encodeName(settingsFile()), 0644);
+    EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
+    EXPECT_EQ(QFileInfo(settingsFile()).permissions() & 0x0FFF, QFileDevice::Permissions(0x0600));
+}
+
+// The batch file: a bare name only from PATH; nothing sh should not read is
+// handed to sh; every failure names the file.
+TEST_F(UnattendedRun, BatchFilesAreStartedOnlyTheSafeWay) {
+    // Planted in the (shared) working folder, without its run bit.
+    QFile planted(path("work/after.sh"));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write(": > \"$RECORD_DIR/pwned\"\n");
+    planted.close();
+    planted.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A program file that has lost its run bit: sh would read it as commands.
+    QFile::copy("/bin/true", path("bin/tool"));
+    QFile(path("bin/tool")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDir().mkpath(path("bin/folder"));
+    struct Case {
+        QByteArray batFilePath;
+        QString said;
+    };
+    const Case cases[] = {
+        {"after.sh", "バッチファイル after.sh (PATH から検索): No such file or directory"},
+        {path("bin/tool").toUtf8(), "バッチファイル " + path("bin/tool") + ": " + path("bin/tool") + " には実行の許可がなく"},
+        {path("bin/folder").toUtf8(), "バッチファイル " + path("bin/folder") + ": "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batFilePath.toStdString());
+        QFile::remove(path("record"));
+        writeSettings("FilePath=" + path("backup").toUtf8() + "\nBatFilePath=" + c.batFilePath + "\n");
+        EXPECT_EQ(run({"/A"}), 1);
+        EXPECT_TRUE(errors.contains(c.said)) << errors.toStdString();
+        EXPECT_FALSE(record("record").isEmpty()) << "the export runs all the same";
+        EXPECT_FALSE(QFile::exists(path("pwned")));
+    }
+}
+
+// Root with another user's HOME (sudo -E) must not leave root's folders in it.
+TEST_F(UnattendedRun, RootLeavesAnotherUsersHomeTheirs) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give files away";
+    QDir().mkpath(path("home"));
+    ::chmod(QFile::encodeName(temp.path()), 0755);
+    shared::giveAway(path("home"));
+    QProcessEnvironment env = environment({"HOME=" + path("home")});
+    QProcess program;
+    env.remove("XDG_CONFIG_HOME");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(path("work"));
+    program.start(QStringLiteral(TARNWICK_BINARY), {"/A"});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 1) << "a first run without a display";
+    for (const QString& made : {path("home/.config"), path("home/.config/Tarnwick"),
+                                path("home/.config/Tarnwick/Tarnwick.conf.instance.lock")}) {
+        QFileInfo info(made);
+        EXPECT_TRUE(info.exists()) << made.toStdString();
+        EXPECT_EQ(info.ownerId(), shared::kOther) << made.toStdString();
+    }
+    // That user can take their own lock afterwards.
+    const QByteArray lock = QFile::encodeName(path("home/.config/Tarnwick/Tarnwick.conf.instance.lock"));
+    EXPECT_TRUE(shared::asOtherUser([&] { return ::open(lock.constData(), O_RDWR | O_CLOEXEC) >= 0; }));
+}
+
+// Another member of a shared settings folder puts a FIFO where the instance lock
+// goes: the start is refused at once, naming the file.
+TEST_F(UnattendedRun, AFIFOInPlaceOfTheInstanceLockIsRefused) {
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
+    const QString lock = settingsFile() + ".instance.lock";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lock), 0666), 0);
+    EXPECT_EQ(run({"/A"}), 1);
+    EXPECT_TRUE(errors.contains("ロックファイル " + lock)) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(path("record")));
 }
 
 // Every user of the machine reads every process's arguments: the password must

@@ -280,15 +280,18 @@ TEST_F(PosixLauncherTest, ChildInheritsNoDescriptorOfOurs) {
     }
 }
 
-TEST(FindProgramTest, SearchesPathExactlyFirstThenIgnoringCase) {
+TEST(FindProgramTest, FirstFolderOnPathThatHoldsTheNameInAnyCaseWins) {
     TempDir temp;
-    const fs::path a = temp.path() / "a", b = temp.path() / "b", here = temp.path() / "here";
-    for (const fs::path& dir : {a, b, here})
+    const fs::path a = temp.path() / "a", b = temp.path() / "b", both = temp.path() / "both",
+                   here = temp.path() / "here";
+    for (const fs::path& dir : {a, b, both, here})
         fs::create_directory(dir);
     const auto exec = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
     const auto plain = fs::perms::owner_read | fs::perms::owner_write;
     writeScript(a / "exp80", "", exec);
     writeScript(b / "EXP80", "", exec);
+    writeScript(both / "Exp80", "", exec);
+    writeScript(both / "EXP80", "", exec);
     writeScript(a / "imp", "", plain);
     writeScript(b / "IMP", "", exec);
     fs::create_directory(a / "exp");
@@ -303,10 +306,15 @@ TEST(FindProgramTest, SearchesPathExactlyFirstThenIgnoringCase) {
     };
     const std::vector<Case> cases = {
         {"exp80", ab, a / "exp80"},
-        {"EXP80", ab, b / "EXP80"}, // an exact name later on PATH beats a case match earlier
-        {"Exp80", ab, a / "exp80"}, // no exact match: the first case match in PATH order
-        {"imp", ab, b / "IMP"},     // a file without the run bit is no program
-        {"exp", ab, b / "Exp"},     // nor is a directory
+        // An exact name further down PATH (a folder anybody can write, say) must not
+        // take the place of the program in an earlier one.
+        {"EXP80", ab, a / "exp80"},
+        {"EXP80", b.string() + ":" + a.string(), b / "EXP80"},
+        {"Exp80", ab, a / "exp80"},
+        {"EXP80", both.string(), both / "EXP80"}, // within one folder the exact name comes first
+        {"eXP80", both.string(), both / "EXP80"}, // and of two case matches the smallest name
+        {"imp", ab, b / "IMP"},                   // a file without the run bit is no program
+        {"exp", ab, b / "Exp"},                   // nor is a directory
         {"exp8", ab, std::nullopt},
         {"tool", ab, std::nullopt},
         {"tool", a.string() + ":", fs::path(".") / "tool"}, // an empty entry is the current directory
@@ -331,6 +339,8 @@ TEST_F(PosixLauncherTest, RunsProgramsFoundOnPathIgnoringCase) {
     fs::create_directory(upper);
     fs::create_symlink(kFixtures / "record-args", lower / "exp80");
     fs::create_symlink(kFixtures / "record-args", upper / "EXP80");
+    // Where a planted "EXP80" would be: later on PATH, in a folder anybody can write.
+    fs::permissions(upper, fs::perms::all | fs::perms::sticky_bit);
     const std::string systemPath = std::getenv("PATH") ? std::getenv("PATH") : "";
 
     struct Case {
@@ -339,7 +349,8 @@ TEST_F(PosixLauncherTest, RunsProgramsFoundOnPathIgnoringCase) {
     };
     const std::vector<Case> cases = {
         {lower.string() + ":" + systemPath, lower / "exp80"},
-        {lower.string() + ":" + upper.string() + ":" + systemPath, upper / "EXP80"},
+        {lower.string() + ":" + upper.string() + ":" + systemPath, lower / "exp80"},
+        {upper.string() + ":" + lower.string() + ":" + systemPath, upper / "EXP80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -362,7 +373,8 @@ TEST_F(PosixLauncherTest, StartsBatchFilesWithAndWithoutRunBit) {
     fs::create_symlink(kFixtures / "record-args", batchDir / "night backup");
     writeScript(batchDir / "no run bit.sh", batchText(true), plain);
     writeScript(batchDir / "no shebang.sh", batchText(false), exec);
-    writeScript(batchDir / "-x batch", batchText(true), plain);
+    fs::create_directory(batchDir / "sub");
+    writeScript(batchDir / "sub" / "-x batch", batchText(true), plain);
 
     struct Case {
         std::string line;
@@ -373,7 +385,7 @@ TEST_F(PosixLauncherTest, StartsBatchFilesWithAndWithoutRunBit) {
         {(batchDir / "night backup").string(), {}},
         {(batchDir / "no run bit.sh").string(), {}},
         {(batchDir / "no shebang.sh").string(), {}},
-        {"-x batch", {}},   // relative to our directory; must not reach sh as an option
+        {"sub/-x batch", {}}, // relative to our directory; must not reach sh as an option
         {quoted(kFixtures / "not-executable") + " one \"two words\"", {"one", "two words"}},
         {quoted(kFixtures / "no-shebang") + " one \"two words\"", {"one", "two words"}},
     };
@@ -460,7 +472,8 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
         ASSERT_NE(error, nullptr) << describe(second);
         EXPECT_EQ(error->number, EBUSY);
         EXPECT_EQ(error->source, "Tarnwick");
-        EXPECT_EQ(error->description, "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " + dump);
+        EXPECT_EQ(error->description, "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " + dump +
+                                          " (ロックファイル " + (backup / ".Exp80_scott.dmp.lock").string() + ")");
     }
     // Another dump, and a batch file beside the export, are not held up.
     LaunchResult other = launch(quoted(kFixtures / "record-args"), false, (backup / "Exp80_scott_Sun.dmp").string());
@@ -585,14 +598,19 @@ TEST_F(PosixLauncherTest, AFailedStartLeavesItsExclusiveFileFree) {
     EXPECT_TRUE(waitForRecord(record_));
 }
 
-TEST_F(PosixLauncherTest, OnlyABatchFileMayBeNamedByTheWholeLine) {
+TEST_F(PosixLauncherTest, OnlyABatchFilePathMayBeNamedByTheWholeLine) {
     // A file in the working folder named exactly like an export's whole line.
     ScopedCwd cwd(temp_.path());
     fs::create_symlink(kFixtures / "record-args", temp_.path() / "tarnwick-no-such-program a");
     LaunchResult exportLine = launch("tarnwick-no-such-program a");
     ASSERT_TRUE(std::holds_alternative<ErrorInfo>(exportLine)) << "a file named like the line ran instead";
     EXPECT_EQ(std::get<ErrorInfo>(exportLine).number, ENOENT);
-    LaunchResult batchLine = launch("tarnwick-no-such-program a", true);
+    // A bare name is looked for on PATH only: in a shared working folder anyone
+    // could have put it there.
+    LaunchResult bareName = launch("tarnwick-no-such-program a", true);
+    ASSERT_TRUE(std::holds_alternative<ErrorInfo>(bareName)) << "a file in the working folder ran";
+    EXPECT_EQ(std::get<ErrorInfo>(bareName).number, ENOENT);
+    LaunchResult batchLine = launch("./tarnwick-no-such-program a", true);
     EXPECT_TRUE(std::holds_alternative<Launched>(batchLine)) << describe(batchLine);
     EXPECT_TRUE(waitForRecord(record_));
 }

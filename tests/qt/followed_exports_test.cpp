@@ -15,6 +15,7 @@
 
 #include "core/export_run.h"
 #include "core/launch_follower.h"
+#include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "qt/watched_children.h"
 #include "support/fake_journal.h"
@@ -74,7 +75,8 @@ protected:
     QtChildWatcher watcher;
     FakeJournal journal;
     FakeNotifier notifier;
-    LaunchFollower follower{watcher, journal, notifier};
+    PosixLogReader logs;
+    LaunchFollower follower{watcher, journal, notifier, logs};
     ExportStarter starter{launcher, journal, &follower};
 };
 
