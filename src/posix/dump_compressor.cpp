@@ -485,13 +485,17 @@ private:
         if (folder_.get() < 0)
             return failed("フォルダを開けません", folderPath_, errno);
         Fd lock;
-        switch (LockExclusively(ExclusiveLockFileFor(dump), lock)) {
+        std::string why;
+        std::string lockFile = ExclusiveLockFileFor(dump);
+        switch (LockExclusively(lockFile, lock, &why)) {
         case LockOutcome::Taken:
             break;
         case LockOutcome::InUse:
-            return FileInUseError(dump).description;
+            return FileInUseError(dump, lockFile).description;
         case LockOutcome::NotPossible:
             return failed("ダンプファイルをロックできません", dump, errno);
+        case LockOutcome::Refused:
+            return why;
         }
 
         // O_NOFOLLOW: the raw dump is removed at the end, and removing a symlink
