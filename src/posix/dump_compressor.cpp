@@ -484,10 +484,9 @@ private:
         folder_.reset(open(folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder_.get() < 0)
             return failed("フォルダを開けません", folderPath_, errno);
-        Fd lock;
         std::string why;
         std::string lockFile = ExclusiveLockFileFor(dump);
-        switch (LockExclusively(lockFile, lock, &why)) {
+        switch (LockExclusively(lockFile, lock_, &why)) {
         case LockOutcome::Taken:
             break;
         case LockOutcome::InUse:
@@ -619,6 +618,9 @@ private:
     std::string folderPath_;
     std::string name_;
     std::string temporary_; // set while a temporary of ours exists
+    // Held until the object goes, after run() has removed the temporary: another
+    // compression of the dump may create the same name as soon as it is released.
+    Fd lock_;
 };
 
 } // namespace
