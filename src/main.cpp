@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "core/export_run.h"
@@ -15,6 +16,8 @@
 #include "qt/display_probe.h"
 #include "qt/session_bus.h"
 #include "qt/settings_file_store.h"
+#include "posix/backup_files.h"
+#include "posix/iconv_decoder.h"
 #include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
@@ -110,8 +113,13 @@ int main(int argc, char* argv[]) {
     PosixLauncher launcher;
     QtChildWatcher children;
     DBusNotifier notifier;
-    PosixLogReader logs;
-    LaunchFollower follower(children, journal, notifier, logs);
+    PosixBackupFiles files;
+    PosixLogReader logReader;
+    IconvDecoder decoder;
+    // The export inherits our environment, and with it the charset of its log.
+    const char* nlsLang = std::getenv("NLS_LANG");
+    LogReading logs{logReader, decoder, CharsetOfNlsLang(nlsLang ? nlsLang : "")};
+    LaunchFollower follower(children, journal, notifier, files, logs);
     // The window follows its exports to their end; "/A" starts one and ends at once.
     ExportStarter starter(launcher, journal, unattended ? nullptr : &follower);
     SystemClock clock;

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "core/export_step.h"
 #include "core/export_verdict.h"
 #include "core/launch_journal.h"
+#include "core/previous_dump.h"
+#include "core/run_outcome.h"
+#include "interfaces/backup_files.h"
 #include "interfaces/child_watcher.h"
 #include "interfaces/journal.h"
-#include "interfaces/log_reader.h"
 #include "interfaces/notifier.h"
 
 namespace tarnwick {
@@ -17,24 +22,44 @@ struct OutcomeNotice {
     std::string body;
     Notifier::Urgency urgency = Notifier::Urgency::Normal;
 };
-OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict);
+OutcomeNotice NoticeFor(const FollowedExport& run, const RunOutcome& outcome);
 
-// Follows what the window started to its end without ever waiting for it: when
-// an export or a batch file ends, its outcome goes to the journal and, when it
-// failed or warned, to the desktop.
+// Follows what it is given to its end without ever waiting for it. The end of an
+// export goes one way: judged once (JudgeExport), written to the journal, taken
+// by each step in turn, and, when it failed or warned, told on the desktop.
 class LaunchFollower {
 public:
-    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, LogReader& logs)
-        : watcher_(watcher), journal_(journal), notifier_(notifier), logs_(logs) {}
+    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, BackupFiles& files,
+                   const LogReading& reading);
+    LaunchFollower(const LaunchFollower&) = delete;
+    LaunchFollower& operator=(const LaunchFollower&) = delete;
 
-    // `logFile`: the export's log as an absolute path; empty when it writes none.
-    void follow(const LaunchSubject& subject, ProcessId pid, const std::string& logFile);
+    // Just before an export is started, while its dump is locked.
+    void beforeLaunch(FollowedExport& run);
+    // An export, or a batch file (whose end is its exit status alone).
+    void follow(const FollowedExport& run, ProcessId pid);
+    // The export could not be started: the steps take that failure as they
+    // would an export's. Nothing is told: the start's own error report does that.
+    void notStarted(const FollowedExport& run);
+
+    // Also told of every end, last, with its outcome: for a caller whose own
+    // result is the backup's (an exit status).
+    using EndListener = std::function<void(const FollowedExport& run, const RunOutcome& outcome)>;
+    void whenEnded(EndListener listener) { listener_ = std::move(listener); }
 
 private:
+    void exportEnded(const FollowedExport& run, ProcessId pid, const ChildEnd& end);
+    void tell(const FollowedExport& run, const RunOutcome& outcome);
+
     ChildWatcher& watcher_;
     Journal& journal_;
     Notifier& notifier_;
-    LogReader& logs_;
+    BackupFiles& files_;
+    const LogReading& reading_;
+    PreviousDump previousDump_;
+    // What is done with every followed export, in this order.
+    std::vector<ExportStep*> steps_;
+    EndListener listener_;
 };
 
 } // namespace tarnwick
