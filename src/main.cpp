@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/compression_step.h"
 #include "core/export_run.h"
 #include "core/modBackup.h"
 #include "core/startup.h"
@@ -17,11 +18,13 @@
 #include "qt/session_bus.h"
 #include "qt/settings_file_store.h"
 #include "posix/backup_files.h"
+#include "posix/dump_compressor.h"
 #include "posix/iconv_decoder.h"
 #include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
 #include "qt/mounted_volumes.h"
+#include "qt/threaded_compression.h"
 #include "qt/watched_children.h"
 #include "qt/locale_date_format.h"
 #include "qt/dialog_message_box.h"
@@ -53,6 +56,7 @@ int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process, Journal& j
     StderrMessageBox box;
     PosixLauncher launcher;
     ExportStarter starter(launcher, journal);
+    starter.readsCompressionFrom(store);
     ExportRun run(backup, box, starter);
     UnattendedWindow window(run, box, store.filePath(kApplicationName));
     Startup(backup, box, process).Form_Load(window);
@@ -120,16 +124,26 @@ int main(int argc, char* argv[]) {
     const char* nlsLang = std::getenv("NLS_LANG");
     LogReading logs{logReader, decoder, CharsetOfNlsLang(nlsLang ? nlsLang : "")};
     LaunchFollower follower(children, journal, notifier, files, logs);
+    // Dumps are compressed beside the event loop; the close sequence stops them.
+    StreamingDumpCompressor compressor;
+    ThreadedCompressionRunner compressions(compressor);
+    CompressionStep compression(compressor, compressions, journal);
+    CompressDumpStep compressDump(compression, notifier);
+    follower.addStep(compressDump);
+    EndStoppingCompressions ending(process, compressions);
     // The window follows its exports to their end; "/A" starts one and ends at once.
     ExportStarter starter(launcher, journal, unattended ? nullptr : &follower);
+    starter.readsCompressionFrom(store);
     SystemClock clock;
     QtDateFormat dates;
     PosixVolumes volumes;
-    frmMain window({backup, box, starter, clock, dates, process});
+    frmMain window({backup, box, starter, clock, dates, ending});
     ConnectDialogs(window, {backup, box, volumes});
 
     if (!Startup(backup, box, process).Form_Load(window))
         return kExitFailed;
     window.show();
-    return app.exec();
+    int status = app.exec();
+    compressions.stopAll(); // while the step that reports them is still there
+    return status;
 }

@@ -23,6 +23,16 @@ void CompressionStep::run(const std::string& dumpFile, const CompressionSetting&
     });
 }
 
+void CompressDumpStep::afterEnd(const FollowedExport& run, const RunOutcome& outcome) {
+    if (run.subject.kind != LaunchKind::Export || outcome.result == LaunchOutcome::Failed ||
+        !outcome.dumpFinding.empty())
+        return;
+    compression_.run(run.subject.dumpFile, run.compression, [this](const CompressionStep::Outcome& done) {
+        if (!done.warning.empty())
+            notifier_.notify("バックアップは警告付きで終了しました", done.warning, Notifier::Urgency::Low);
+    });
+}
+
 JournalEntry CompressionSkippedUnfollowed(const std::string& dumpFile, const CompressionSetting& setting) {
     return {JournalPriority::Info,
             "dump not compressed",

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/compression_setting.h"
+#include "core/export_step.h"
+#include "interfaces/notifier.h"
 #include "interfaces/compression_runner.h"
 #include "interfaces/dump_compressor.h"
 #include "interfaces/journal.h"
@@ -33,6 +35,24 @@ private:
     DumpCompressor& compressor_;
     CompressionRunner& runner_;
     Journal& journal_;
+};
+
+// Compresses, as its run's setting says, the dump of a followed export that ended
+// well and whose dump looked as a dump should; a dump with a finding stays as the
+// export wrote it. Comes after the previous dump's step, so that the dump it
+// compresses is the one generation while it runs: the compressed copy replaces
+// an older one only once it has been read back whole. A compression that fails
+// turns the run into one with warnings, told on the desktop with the reason.
+class CompressDumpStep : public ExportStep {
+public:
+    CompressDumpStep(CompressionStep& compression, Notifier& notifier)
+        : compression_(compression), notifier_(notifier) {}
+
+    void afterEnd(const FollowedExport& run, const RunOutcome& outcome) override;
+
+private:
+    CompressionStep& compression_;
+    Notifier& notifier_;
 };
 
 // The unattended run that does not wait for its export cannot know when the dump
