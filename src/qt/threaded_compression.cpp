@@ -43,7 +43,7 @@ void ThreadedCompressionRunner::run(const CompressionRequest& request,
     });
 }
 
-void ThreadedCompressionRunner::report(const std::shared_ptr<Job>& job) {
+void ThreadedCompressionRunner::report(std::shared_ptr<Job> job) {
     // The thread has posted its end and is about to return, if it has not already.
     if (job->thread.joinable())
         job->thread.join();

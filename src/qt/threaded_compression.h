@@ -31,7 +31,8 @@ public:
 
 private:
     struct Job;
-    void report(const std::shared_ptr<Job>& job);
+    // By value: the list's own copy goes before the job is done with.
+    void report(std::shared_ptr<Job> job);
 
     DumpCompressor& compressor_;
     std::list<std::shared_ptr<Job>> jobs_;
