@@ -15,6 +15,7 @@
 #include "core/unattended_window.h"
 #include "qt/dbus_notifier.h"
 #include "qt/display_probe.h"
+#include "qt/modal_windows.h"
 #include "qt/session_bus.h"
 #include "qt/settings_file_store.h"
 #include "posix/backup_files.h"
@@ -33,6 +34,7 @@
 #include "posix/syslog_journal.h"
 #include "posix/system_clock.h"
 #include "ui/frmMain.h"
+#include "ui/layout.h"
 #include "ui/windows.h"
 
 using namespace tarnwick;
@@ -108,6 +110,8 @@ int main(int argc, char* argv[]) {
     KeepOffASessionBusThatDoesNotAnswer();
     QApplication app(qtArgumentCount, qtArguments.data());
     InstallJapaneseQtTexts(app);
+    UseDialogFontByDefault();
+    KeepModalWindowsOnScreen(app);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.tarnwick.Tarnwick"));

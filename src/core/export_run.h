@@ -38,9 +38,9 @@ public:
     // the program does not know refuses the run before anything starts.
     void readsCompressionFrom(SettingsStore& settings) { settings_ = &settings; }
 
-    // The launch is made even for an empty command line, so that it fails and is
-    // reported. Nothing is launched when the command line or the batch file's path
-    // holds a line break or a NUL.
+    // Nothing is launched when the version entry selects no release (the command
+    // line is empty), or when the command line or the batch file's path holds a
+    // line break or a NUL; the error says which.
     Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger);
 
 private:
