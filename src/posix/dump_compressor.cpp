@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "posix/system_error.h"
 #include "posix/descriptor.h"
 #include "posix/dump_lock.h"
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "posix/system_error.h"
 #include "posix/descriptor.h"
 #include "posix/dump_lock.h"
 #include "support/case_names.h"
