@@ -239,14 +239,28 @@ protected:
                                                  "{ printf '\\003\\000\\001EXPORT:V08.00.05\\nDSCOTT\\n'; "
                                                  "seq 1 600000 | sed 's/$/,SMITH,CLERK,800.00/'; } > \"$1\"\n"
                                                  "cp \"$1\" \"$2\"\n"
+                                                 "if [ \"$4\" = fail ]; then\n"
+                                                 "  echo 'EXP-00000: Export terminated unsuccessfully' > \"$3\"; exit 1\n"
+                                                 "fi\n"
                                                  "echo 'Export terminated successfully without warnings.' > \"$3\"\n";
         fs::permissions(work.path() / "exp80", fs::perms::owner_all);
         follower.addStep(compressDump);
         starter.readsCompressionFrom(store);
     }
 
+    ExportCommand commandFor(bool fail = false) {
+        ExportCommand command;
+        command.dumpFile = (work.path() / "Exp80_scott.dmp").string();
+        command.logFile = "Exp80_scott.log";
+        command.program = "EXP80";
+        command.commandLine = (work.path() / "exp80").string() + " " + command.dumpFile + " " + written.string() +
+                              " " + command.logFile + (fail ? " fail" : "");
+        return command;
+    }
+
     TempDir work;
     TempDir elsewhere; // what the export wrote, kept for the comparison
+    fs::path written = elsewhere.path() / "written.dmp";
     ScopedCwd inWork{work.path()};
     PosixLauncher launcher;
     QtChildWatcher watcher;
@@ -265,16 +279,13 @@ protected:
     ExportStarter starter{launcher, journal, &follower};
 };
 
+
 TEST_P(CompressedFollowedExports, TheFormatsToolGivesBackExactlyWhatTheExportWrote) {
     bool gzip = GetParam() == CompressionFormat::Gzip;
     store.set("Compression", gzip ? "gzip" : "zstd");
-    ExportCommand command;
-    command.dumpFile = (work.path() / "Exp80_scott.dmp").string();
-    command.logFile = "Exp80_scott.log";
-    command.program = "EXP80";
-    fs::path written = elsewhere.path() / "written.dmp";
-    command.commandLine = (work.path() / "exp80").string() + " " + command.dumpFile + " " + written.string() + " " +
-                          command.logFile;
+    ExportCommand command = commandFor();
+    fs::path compressed = command.dumpFile + (gzip ? ".gz" : ".zst");
+    std::ofstream(compressed) << "yesterday's generation";
     ExportStarter::Outcome outcome = starter.start(command, "", Trigger::Button);
     ASSERT_FALSE(outcome.error) << outcome.error->description;
 
@@ -290,7 +301,6 @@ TEST_P(CompressedFollowedExports, TheFormatsToolGivesBackExactlyWhatTheExportWro
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(compressedLine()) << "no compression was journalled";
 
-    fs::path compressed = command.dumpFile + (gzip ? ".gz" : ".zst");
     EXPECT_FALSE(fs::exists(command.dumpFile)) << "the raw dump is gone";
     ASSERT_TRUE(fs::exists(compressed));
     EXPECT_GT(fs::file_size(written), 4u << 20) << "a few MB";
@@ -298,6 +308,27 @@ TEST_P(CompressedFollowedExports, TheFormatsToolGivesBackExactlyWhatTheExportWro
                         written.string() + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << "the format's own tool gives back other bytes";
     EXPECT_TRUE(notifier.shown.empty());
+}
+
+TEST_P(CompressedFollowedExports, AFailedExportLeavesTheCompressedGenerationAsItWas) {
+    bool gzip = GetParam() == CompressionFormat::Gzip;
+    store.set("Compression", gzip ? "gzip" : "zstd");
+    ExportCommand command = commandFor(true);
+    fs::path compressed = command.dumpFile + (gzip ? ".gz" : ".zst");
+    std::ofstream(compressed) << "yesterday's generation";
+    ASSERT_FALSE(starter.start(command, "", Trigger::Button).error);
+    QDeadlineTimer deadline(30000);
+    while (notifier.shown.empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_EQ(notifier.shown[0].summary, "バックアップに失敗しました");
+    QCoreApplication::processEvents();
+    std::ifstream in(compressed);
+    std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(kept, "yesterday's generation");
+    EXPECT_FALSE(fs::exists(command.dumpFile)) << "the broken dump is removed";
+    for (const JournalEntry& entry : journal.entries)
+        EXPECT_FALSE(entry.event.starts_with("dump compress")) << entry.event;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CompressedFollowedExports,
