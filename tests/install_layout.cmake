@@ -23,8 +23,10 @@ foreach(file
     share/doc/tarnwick/README.md
     share/doc/tarnwick/copyright
     share/doc/tarnwick/changelog.gz
-    share/doc/tarnwick/examples/tarnwick.service
-    share/doc/tarnwick/examples/tarnwick.timer)
+    lib/systemd/user/tarnwick.service
+    lib/systemd/user/tarnwick.timer
+    lib/systemd/user/tarnwick@.service
+    lib/systemd/user/tarnwick@.timer)
   if(NOT EXISTS "${PREFIX}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -28,8 +28,11 @@ void CompressDumpStep::afterEnd(const FollowedExport& run, const RunOutcome& out
         !outcome.dumpFinding.empty())
         return;
     compression_.run(run.subject.dumpFile, run.compression, [this](const CompressionStep::Outcome& done) {
-        if (!done.warning.empty())
-            notifier_.notify("バックアップは警告付きで終了しました", done.warning, Notifier::Urgency::Low);
+        if (done.warning.empty())
+            return;
+        notifier_.notify("バックアップは警告付きで終了しました", done.warning, Notifier::Urgency::Low);
+        if (alsoWarn_)
+            alsoWarn_(done.warning);
     });
 }
 

@@ -45,14 +45,18 @@ private:
 // turns the run into one with warnings, told on the desktop with the reason.
 class CompressDumpStep : public ExportStep {
 public:
-    CompressDumpStep(CompressionStep& compression, Notifier& notifier)
-        : compression_(compression), notifier_(notifier) {}
+    // `alsoWarn` hears each warning too: the waited unattended run writes it to
+    // standard error.
+    CompressDumpStep(CompressionStep& compression, Notifier& notifier,
+                     std::function<void(const std::string&)> alsoWarn = {})
+        : compression_(compression), notifier_(notifier), alsoWarn_(std::move(alsoWarn)) {}
 
     void afterEnd(const FollowedExport& run, const RunOutcome& outcome) override;
 
 private:
     CompressionStep& compression_;
     Notifier& notifier_;
+    std::function<void(const std::string&)> alsoWarn_;
 };
 
 // The unattended run that does not wait for its export cannot know when the dump

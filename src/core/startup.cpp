@@ -55,7 +55,7 @@ bool Startup::Form_Load(StartupWindow& window) {
         bool started = window.cmdGetFile_Click();
         backup_.RunLatch = 0;
         backup_.AutoRun = 0;
-        process_.endProcess(started ? kExitOk : kExitFailed);
+        process_.endProcess(end_ ? end_->exitStatus(started) : started ? kExitOk : kExitFailed);
         return false;
     }
     return true;

@@ -28,10 +28,21 @@ public:
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 
+// How the unattended run ends once it has started what it could: plain "/A"
+// ends at once, "--wait /A" when its export and batch file have ended.
+class UnattendedEnd {
+public:
+    virtual ~UnattendedEnd() = default;
+    // The exit status; `started`: the export, and the batch file if one is set,
+    // were started.
+    virtual int exitStatus(bool started) = 0;
+};
+
 class Startup {
 public:
-    Startup(modBackup& backup, MessageBox& box, ProcessFacts& process)
-        : backup_(backup), box_(box), process_(process) {}
+    // Without `end`, the unattended run ends as soon as it has started the export.
+    Startup(modBackup& backup, MessageBox& box, ProcessFacts& process, UnattendedEnd* end = nullptr)
+        : backup_(backup), box_(box), process_(process), end_(end) {}
 
     // Runs before the main window is shown. Returns true when the window is to be
     // shown; otherwise the process has been ended.
@@ -43,6 +54,7 @@ private:
     modBackup& backup_;
     MessageBox& box_;
     ProcessFacts& process_;
+    UnattendedEnd* end_;
 };
 
 } // namespace tarnwick

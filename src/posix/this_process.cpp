@@ -6,18 +6,8 @@
 
 namespace tarnwick {
 
-std::string JoinArguments(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
-PosixProcess::PosixProcess(int argc, char** argv, std::string settingsFile)
-    : commandLine_(JoinArguments(argc, argv)), settingsFile_(std::move(settingsFile)) {}
+PosixProcess::PosixProcess(std::string commandLine, std::string settingsFile)
+    : commandLine_(std::move(commandLine)), settingsFile_(std::move(settingsFile)) {}
 
 bool PosixProcess::previousInstanceRunning() {
     if (lock_)

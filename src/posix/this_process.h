@@ -10,8 +10,9 @@ namespace tarnwick {
 
 class PosixProcess : public ProcessFacts {
 public:
+    // `commandLine`: the arguments that are no option, joined by single blanks.
     // `settingsFile`: the file this instance works on; one instance per file.
-    PosixProcess(int argc, char** argv, std::string settingsFile);
+    PosixProcess(std::string commandLine, std::string settingsFile);
 
     std::string commandLine() override { return commandLine_; }
     // Takes the instance lock of the settings file. When the lock cannot be made
@@ -26,8 +27,5 @@ private:
     std::string settingsFile_;
     std::unique_ptr<InstanceLock> lock_;
 };
-
-// The program's arguments joined by single blanks.
-std::string JoinArguments(int argc, char** argv);
 
 } // namespace tarnwick

@@ -140,7 +140,15 @@ IniSettingsStore::IniSettingsStore(std::string configDir, Journal* journal)
         configDir_ = UserConfigFolder();
 }
 
+IniSettingsStore IniSettingsStore::InFile(std::string file, Journal* journal) {
+    IniSettingsStore store({}, journal);
+    store.file_ = std::move(file);
+    return store;
+}
+
 std::string IniSettingsStore::filePath(const std::string& application) const {
+    if (!file_.empty())
+        return file_;
     return configDir_ + "/" + application + "/" + application + ".conf";
 }
 

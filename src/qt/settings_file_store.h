@@ -23,6 +23,9 @@ class IniSettingsStore : public SettingsStore {
 public:
     // `configDir` empty: the user's configuration folder (UserConfigFolder()).
     explicit IniSettingsStore(std::string configDir = {}, Journal* journal = nullptr);
+    // A store kept in the one file given, whatever the application: how one user
+    // keeps a settings file per schema. `file` is an absolute path.
+    static IniSettingsStore InFile(std::string file, Journal* journal = nullptr);
 
     // nullopt when the file exists but cannot be read, is corrupt, larger than
     // kMaxFileBytes or not to be trusted, or when its folder cannot be searched;
@@ -57,6 +60,7 @@ private:
     std::string cachedFile_;
     Identity cachedIdentity_;
     std::optional<Entries> cachedEntries_;
+    std::string file_; // set: every application's settings live in this file
 };
 
 // $XDG_CONFIG_HOME when it is an absolute path (a relative one is ignored, as

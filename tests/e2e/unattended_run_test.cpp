@@ -952,4 +952,64 @@ TEST_F(UnattendedRun, APasswordAParameterFileWouldReadDifferentlyStaysOnTheComma
     EXPECT_EQ(arguments(record("record")).value(0), "system/bristle@ExampleDb");
 }
 
+TEST_F(UnattendedRun, ASettingsFileOfItsOwnForEachSchema) {
+    QDir().mkpath(path("work/schemas"));
+    for (const char* schema : {"prod", "test"}) {
+        QFile file(path("work/schemas/") + schema + ".conf");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Startup]\nConnect0=" + QByteArray(schema) + "\nFilePath=" + path("backup").toUtf8() + "\n");
+    }
+    // Relative to the folder the program is started in, in either spelling.
+    EXPECT_EQ(run({"--settings", "schemas/prod.conf", "/A"}), 0) << errors.toStdString();
+    EXPECT_EQ(parameterFileReads(record("record")).value(0), "USERID=prod/bristle@ExampleDb\n");
+    QFile::remove(path("record"));
+    EXPECT_EQ(run({"/A", "--settings=" + path("work/schemas/test.conf")}), 0) << errors.toStdString();
+    EXPECT_EQ(parameterFileReads(record("record")).value(0), "USERID=test/bristle@ExampleDb\n");
+    QFile::remove(path("record"));
+
+    // One instance per settings file: the lock sits beside the file.
+    int held = ::open(QFile::encodeName(path("work/schemas/prod.conf.instance.lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(run({"--settings", "schemas/prod.conf", "/A"}), 1);
+    EXPECT_EQ(errors, QStringLiteral("Tarnwick: すでに起動されています。\n"));
+    EXPECT_FALSE(QFile::exists(path("record")));
+    writeSettings("Connect0=default\nFilePath=" + path("backup").toUtf8() + "\n");
+    EXPECT_EQ(run({"/A"}), 0) << "the default settings file has a lock of its own: " << errors.toStdString();
+    EXPECT_EQ(parameterFileReads(record("record")).value(0), "USERID=default/bristle@ExampleDb\n");
+    ::close(held);
+
+    // A file that is not there yet is a first run, and the note names that file.
+    EXPECT_EQ(run({"--settings", "schemas/new.conf", "/A"}), 1);
+    EXPECT_TRUE(errors.contains("設定ファイル " + path("work/schemas/new.conf") + " の")) << errors.toStdString();
+}
+
+TEST_F(UnattendedRun, ACommandLineItDoesNotUnderstandStartsNothing) {
+    writeSettings("FilePath=" + path("backup").toUtf8() + "\n");
+    const QStringList refused[] = {
+        {"--now", "/A"}, {"--wait"}, {"--wait", "/A", "now"}, {"/A", "--settings"}, {"--settings", "--wait", "/A"},
+    };
+    for (const QStringList& args : refused) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        EXPECT_EQ(run(args), 2);
+        EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.startsWith("tarnwick: ") && errors.contains("--help")) << errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("record")));
+    EXPECT_FALSE(QFile::exists(settingsFile() + ".instance.lock")) << "not even the instance lock is taken";
+
+    for (const QString& option : {QString("--help"), QString("--version")}) {
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.start(QStringLiteral(TARNWICK_BINARY), {option, "/A"});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitCode(), 0);
+        QString out = QString::fromUtf8(program.readAllStandardOutput());
+        EXPECT_TRUE(option == "--help" ? out.startsWith("Usage: tarnwick") : out == "tarnwick 1.00\n")
+            << out.toStdString();
+        EXPECT_TRUE(program.readAllStandardError().isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(path("record")));
+}
+
 } // namespace

@@ -41,12 +41,14 @@ dpkg-deb --info "$deb" >/dev/null || fail "dpkg-deb --info"
 # Exactly these files, nothing left over from the build or the tests.
 id=io.github.tarnwick.Tarnwick
 expected="./usr/bin/tarnwick
+./usr/lib/systemd/user/tarnwick.service
+./usr/lib/systemd/user/tarnwick.timer
+./usr/lib/systemd/user/tarnwick@.service
+./usr/lib/systemd/user/tarnwick@.timer
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/tarnwick/README.md
 ./usr/share/doc/tarnwick/changelog.gz
 ./usr/share/doc/tarnwick/copyright
-./usr/share/doc/tarnwick/examples/tarnwick.service
-./usr/share/doc/tarnwick/examples/tarnwick.timer
 ./usr/share/icons/hicolor/128x128/apps/$id.png
 ./usr/share/icons/hicolor/16x16/apps/$id.png
 ./usr/share/icons/hicolor/32x32/apps/$id.png
@@ -86,11 +88,39 @@ for page in man/man1/tarnwick.1.gz man/ja/man1/tarnwick.1.gz; do
     || fail "groff failed on $page: $out"
   [ -z "$out" ] || fail "groff warns about $page: $out"
 done
-for phrase in 'hidepid=invisible' '0600' 'journalctl \\-t tarnwick' '/A'; do
+for phrase in 'hidepid=invisible' '0600' 'journalctl \\-t tarnwick' '/A' '\\-\\-wait /A' 'KillMode=process' 'tarnwick@prod.timer' 'environment'; do
   for page in man/man1/tarnwick.1.gz man/ja/man1/tarnwick.1.gz; do
     zcat "$share/$page" | grep -q -- "$phrase" || fail "$page does not mention $phrase"
   done
 done
+
+# --- the systemd units -----------------------------------------------------------
+units="$root/usr/lib/systemd/user"
+grep -qx 'ExecStart=/usr/bin/tarnwick --wait /A' "$units/tarnwick.service" \
+  || fail "tarnwick.service does not run /usr/bin/tarnwick --wait /A"
+grep -qx 'ExecStart=/usr/bin/tarnwick --settings "%E/Tarnwick/%i.conf" --wait /A' "$units/tarnwick@.service" \
+  || fail "tarnwick@.service does not run its instance's settings file with --wait /A"
+for unit in tarnwick.service tarnwick@.service; do
+  grep -qx 'Type=oneshot' "$units/$unit" || fail "$unit is not a oneshot service"
+  grep -qx 'UnsetEnvironment=DISPLAY WAYLAND_DISPLAY' "$units/$unit" || fail "$unit keeps the display"
+  grep -qx 'EnvironmentFile=-%E/Tarnwick/environment' "$units/$unit" || fail "$unit reads no environment file"
+done
+grep -qx 'EnvironmentFile=-%E/Tarnwick/%i.environment' "$units/tarnwick@.service" \
+  || fail "tarnwick@.service reads no environment file of its instance"
+for unit in tarnwick.timer tarnwick@.timer; do
+  grep -qx 'OnCalendar=\*-\*-\* 02:30:00' "$units/$unit" || fail "$unit does not run at 02:30"
+  grep -qx 'Persistent=true' "$units/$unit" || fail "$unit does not make up a missed night"
+done
+# systemd-analyze looks for a unit's program where the unit names it; the package
+# is only unpacked here, so the copies it checks name the unpacked program. The
+# manual page is checked above. Any word from it fails the test.
+mkdir -p "$scratch/verify" "$scratch/runtime"
+for unit in tarnwick.service tarnwick.timer tarnwick@.service tarnwick@.timer; do
+  sed "s|/usr/bin/tarnwick|$root/usr/bin/tarnwick|" "$units/$unit" >"$scratch/verify/$unit"
+done
+out=$(XDG_RUNTIME_DIR="$scratch/runtime" systemd-analyze verify --user --man=no "$scratch/verify"/* 2>&1) \
+  || fail "systemd-analyze verify: $out"
+[ -z "$out" ] || fail "systemd-analyze verify says: $out"
 
 # --- the unpacked program against the built one -------------------------------------
 # The same settings, folders and stand-ins for both; only the program differs.

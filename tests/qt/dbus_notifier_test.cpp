@@ -14,9 +14,16 @@
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
 #include <QVariantMap>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "support/private_session_bus.h"
+#include "support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
@@ -82,6 +89,48 @@ TEST(DBusNotifier, SendsOneNotifyCallWithTheProgramsNameIconAndUrgency) {
     notifier.notify("バックアップに失敗しました", "y", Notifier::Urgency::Critical);
     QCoreApplication::processEvents();
     EXPECT_EQ(standIn.received.size(), 2);
+}
+
+TEST(SettledDBusNotifier, DeliversTheNotificationBeforeItReturns) {
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address, "stand-in");
+    StandInNotificationService standIn;
+    ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
+    ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/Notifications", &standIn));
+
+    SettledDBusNotifier notifier(std::chrono::milliseconds(500));
+    notifier.notify("バックアップに失敗しました", "Exp80_scott.dmp: シグナル 9 で終了", Notifier::Urgency::Critical);
+    // The stand-in answers on this thread's event loop, so it hears of the call
+    // only now; the call itself left before notify() returned.
+    ASSERT_TRUE(waitFor([&] { return !standIn.received.isEmpty(); }));
+    EXPECT_EQ(standIn.received.first().arguments().value(3).toString(), QString::fromUtf8("バックアップに失敗しました"));
+}
+
+TEST(SettledDBusNotifier, ABusThatNeverAnswersCostsOnlyTheTimeLimit) {
+    TempDir folder;
+    // Takes connections into its backlog and never says a word.
+    int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = (folder.path() / "bus").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 16), 0);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socketPath).c_str());
+
+    ::alarm(20); // a notifier that hangs fails the test instead of holding up the suite
+    SettledDBusNotifier notifier(std::chrono::milliseconds(300));
+    notifier.notify("バックアップに失敗しました", "x", Notifier::Urgency::Critical);
+    notifier.notify("バックアップに失敗しました", "y", Notifier::Urgency::Critical);
+    ::alarm(0);
+    SUCCEED();
+    // The thread that still waits on the bus is the process's to end, as the
+    // program ends with _exit; Qt would wait for it on an orderly way out.
+    std::fflush(nullptr);
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
 }
 
 TEST(DBusNotifier, ABusThatStopsAnsweringHoldsUpNothing) {

@@ -1,0 +1,288 @@
+// "tarnwick --wait /A" as cron and systemd run it: stand-in exports and batch
+// files that end in every way, the exit status, standard error and the lines the
+// system log receives. The log is a socket of the test's own, put in the place
+// of /dev/log in a private mount namespace.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// Runs the rest of its arguments with a private /dev whose "log" is the socket
+// named by $2: the devices a program needs are the real ones, bound in.
+const char* const kPrivateDev = R"(set -e
+d="$1"; sock="$2"; shift 2
+mount -t tmpfs -o mode=0755 tmpfs "$d"
+for n in null zero full random urandom tty; do : > "$d/$n"; mount --bind "/dev/$n" "$d/$n"; done
+ln -s /proc/self/fd "$d/fd"
+: > "$d/log"; mount --bind "$sock" "$d/log"
+mount --rbind "$d" /dev
+exec "$@")";
+
+struct RunResult {
+    int status = -1;
+    QString errors;
+    QStringList journal; // the lines without their syslog prefix
+};
+
+class WaitedRun : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        for (const char* folder : {"config/Tarnwick", "bin", "backup", "work", "dev"})
+            QDir(temp.path()).mkpath(folder);
+        if (QProcess::execute("unshare", {"--mount", "--propagation", "private", "true"}) != 0)
+            GTEST_SKIP() << "no private mount namespace here to stand in for the system log";
+        journalSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        QByteArray socketPath = QFile::encodeName(path("journal.sock"));
+        ASSERT_LT(std::size_t(socketPath.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+        ASSERT_EQ(::bind(journalSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << errno;
+        // Big enough that no line of a run is dropped.
+        int size = 1 << 20;
+        ::setsockopt(journalSocket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    void TearDown() override {
+        if (journalSocket >= 0)
+            ::close(journalSocket);
+    }
+
+    QString path(const QString& relative) const { return temp.path() + "/" + relative; }
+    QString dump() const { return path("backup") + "/Exp80_scott.dmp"; }
+
+    // A stand-in that notes its pid, writes `verdict` as the last line of the
+    // export's log (LOG=…) when one is given, then does `ending`.
+    void standIn(const QString& name, const QString& verdict, const QString& ending) {
+        QFile script(path("bin/" + name));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QString text = "#!/bin/sh\necho $$ > \"$RECORD_DIR/" + name + ".pid.tmp\"\nmv \"$RECORD_DIR/" + name +
+                       ".pid.tmp\" \"$RECORD_DIR/" + name + ".pid\"\n"
+                       "for a in \"$@\"; do case \"$a\" in LOG=*) log=\"${a#LOG=}\" ;; FILE=*) dump=\"${a#FILE=}\" ;; esac; done\n"
+                       // A dump that begins as Oracle's do.
+                       "[ -z \"$dump\" ] || printf '\\003\\000\\001EXPORT:V08.00.05\\nDSCOTT\\n' > \"$dump\"\n";
+        if (!verdict.isEmpty())
+            text += "printf 'About to export specified users ...\\n%s\\n' '" + verdict + "' > \"$log\"\n";
+        text += ending + "\n";
+        script.write(text.toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    // Ends only when a signal ends it (or after half a minute, so that a failed
+    // test leaves nothing behind).
+    static QString hang() { return "n=0; while [ $n -lt 300 ]; do sleep 0.1; n=$((n+1)); done"; }
+
+    void writeSettings(const QByteArray& more = {}) {
+        QFile file(path("config/Tarnwick/Tarnwick.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Startup]\nConnect0=scott\nConnect1=tiger\nDatabaseName=orcl\nFilePath=" +
+                   path("backup").toUtf8() + "\nOracleVer=02. ORACLE8 for Windows\n" + more);
+    }
+
+    // Runs build/tarnwick as cron would; `whileRunning` gets its pid.
+    // `wrapper`: a program that starts it, such as nohup.
+    RunResult run(const QStringList& arguments, const QStringList& extra = {},
+            const std::function<void(qint64)>& whileRunning = {}, const QStringList& wrapper = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                 "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
+            env.remove(name);
+        env.insert("XDG_CONFIG_HOME", path("config"));
+        env.insert("PATH", path("bin") + ":/usr/bin:/bin");
+        env.insert("RECORD_DIR", temp.path());
+        for (const QString& assignment : extra)
+            env.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(path("work"));
+        program.start("unshare", QStringList{"--mount", "--propagation", "private", "sh", "-c", kPrivateDev, "sh",
+                                             path("dev"), path("journal.sock")} +
+                                     wrapper + QStringList{QStringLiteral(TARNWICK_BINARY)} + arguments);
+        EXPECT_TRUE(program.waitForStarted());
+        if (whileRunning)
+            whileRunning(program.processId());
+        RunResult result;
+        EXPECT_TRUE(program.waitForFinished(30000)) << "the program must end by itself";
+        result.errors = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << result.errors.toStdString();
+        result.status = program.exitCode();
+        char buffer[8192];
+        static const QRegularExpression prefix(R"(^<\d+>.*? tarnwick\[\d+\]: )");
+        for (ssize_t n; (n = ::recv(journalSocket, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            result.journal << QString::fromUtf8(buffer, n).remove(prefix);
+        return result;
+    }
+
+    // The pid a stand-in noted, once it has.
+    qint64 pidOf(const QString& name) {
+        QFile file(path(name + ".pid"));
+        for (int i = 0; i < 200 && !file.exists(); ++i)
+            QThread::msleep(50);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        return file.readAll().trimmed().toLongLong();
+    }
+
+    static QStringList linesWith(const QStringList& journal, const QString& start) {
+        return journal.filter(QRegularExpression("^" + QRegularExpression::escape(start)));
+    }
+
+    QTemporaryDir temp;
+    int journalSocket = -1;
+};
+
+const QString kClean = "Export terminated successfully without warnings.";
+const QString kWarnings = "Export terminated successfully with warnings.";
+const QString kUnsuccessfulLog = "EXP-00000: Export terminated unsuccessfully";
+const QString kUnsuccessful = kUnsuccessfulLog; // the verdict as it is quoted
+
+TEST_F(WaitedRun, TheExitStatusAndStandardErrorAreTheBackupsOutcome) {
+    struct Case {
+        const char* name;
+        QString verdict, exportEnding;
+        QString batchEnding; // empty: no batch file
+        int status;
+        QString errors;      // %D: the dump, %B: the batch file
+        QString exportEnded; // what the journal's "export ended" line says of it
+        QStringList extra = {};
+    };
+    const Case cases[] = {
+        {"a clean export", kClean, "exit 0", "", 0, "", "status=0 verdict=\"" + kClean + "\""},
+        {"a clean export and batch file", kClean, "exit 0", "exit 0", 0, "", "status=0"},
+        {"warnings are a success", kWarnings, "exit 0", "exit 0", 0,
+         "tarnwick: export %D ended with warnings: exit status 0; " + kWarnings + "\n", "status=0"},
+        {"an unsuccessful export", kUnsuccessfulLog, "exit 1", "exit 0", 1,
+         "tarnwick: export %D failed: exit status 1; " + kUnsuccessful + "\n", "status=1"},
+        // A session bus that takes the connection and never answers gets the
+        // failure's notification, and must not keep the run from ending.
+        {"a failure with a silent session bus", kUnsuccessfulLog, "exit 1", "", 1,
+         "tarnwick: export %D failed: exit status 1; " + kUnsuccessful + "\n", "status=1",
+         {"DBUS_SESSION_BUS_ADDRESS=unix:path=%S"}},
+        {"a status without a verdict", "", "exit 3", "", 1,
+         "tarnwick: export %D failed: exit status 3; no verdict in its log\n", "status=3 verdict=\"\""},
+        {"an export killed", "", "kill -KILL $$", "", 1,
+         "tarnwick: export %D failed: killed by SIGKILL (9); no verdict in its log\n", "signal=9"},
+        {"a batch file that fails", kClean, "exit 0", "exit 4", 1,
+         "tarnwick: batch file %B failed: exit status 4\n", "status=0"},
+    };
+    // Listens and never accepts: a connect succeeds, and nothing ever answers.
+    int silentBus = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    QByteArray silentPath = QFile::encodeName(path("silent-bus"));
+    std::memcpy(address.sun_path, silentPath.constData(), std::size_t(silentPath.size()));
+    ASSERT_EQ(::bind(silentBus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silentBus, 16), 0);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn("exp80", c.verdict, c.exportEnding);
+        standIn("after-backup", "", c.batchEnding);
+        writeSettings(c.batchEnding.isEmpty() ? QByteArray() : "BatFilePath=after-backup\n");
+        QStringList extra;
+        for (QString assignment : c.extra)
+            extra << assignment.replace("%S", path("silent-bus"));
+
+        RunResult result = run({"--wait", "/A"}, extra);
+
+        EXPECT_EQ(result.status, c.status);
+        QString errors = c.errors;
+        errors.replace("%D", dump()).replace("%B", path("bin/after-backup"));
+        EXPECT_EQ(result.errors.toStdString(), errors.toStdString());
+        QStringList started = linesWith(result.journal, "export started: trigger=unattended ");
+        QStringList ended = linesWith(result.journal, "export ended: trigger=unattended ");
+        ASSERT_EQ(started.size(), 1) << result.journal.join('\n').toStdString();
+        ASSERT_EQ(ended.size(), 1) << result.journal.join('\n').toStdString();
+        EXPECT_TRUE(ended[0].contains(" pid=" + QString::number(pidOf("exp80")) + " ")) << ended[0].toStdString();
+        EXPECT_TRUE(ended[0].contains(" " + c.exportEnded)) << ended[0].toStdString();
+        QStringList batchEnded = linesWith(result.journal, "batch file ended: trigger=unattended ");
+        EXPECT_EQ(batchEnded.size(), c.batchEnding.isEmpty() ? 0 : 1) << result.journal.join('\n').toStdString();
+        for (const char* name : {"exp80.pid", "after-backup.pid", "work/Exp80_scott.log"})
+            QFile::remove(path(name));
+    }
+    ::close(silentBus);
+}
+
+TEST_F(WaitedRun, NothingStartedIsAFailure) {
+    writeSettings("OracleVer=9i\n");
+    RunResult result = run({"/A", "--wait"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.startsWith("Tarnwick: ｴﾗｰ番号  22\n")) << result.errors.toStdString();
+    EXPECT_TRUE(linesWith(result.journal, "export refused: trigger=unattended ").size() == 1)
+        << result.journal.join('\n').toStdString();
+}
+
+TEST_F(WaitedRun, AStopSignalIsPassedOnAndWaitedFor) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        standIn("exp80", "", hang());
+        standIn("after-backup", "", hang());
+        writeSettings("BatFilePath=after-backup\n");
+        qint64 exportPid = -1, batchPid = -1;
+
+        RunResult result = run({"--wait", "/A"}, {}, [&](qint64 tarnwick) {
+            exportPid = pidOf("exp80");
+            batchPid = pidOf("after-backup");
+            ::kill(pid_t(tarnwick), signal);
+        });
+
+        ASSERT_GT(exportPid, 0);
+        ASSERT_GT(batchPid, 0);
+        EXPECT_EQ(result.status, 1);
+        const QString name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+        const QString killed = "killed by " + name + " (" + QString::number(signal) + ")";
+        // The export and the batch file end in either order; the program's own
+        // word comes last.
+        QStringList lines = result.errors.split('\n');
+        std::sort(lines.begin(), lines.begin() + std::min<qsizetype>(2, lines.size()));
+        EXPECT_EQ(lines.join('\n').toStdString(),
+                  ("tarnwick: batch file " + path("bin/after-backup") + " failed: " + killed + "\n" +
+                   "tarnwick: export " + dump() + " failed: " + killed + "; no verdict in its log\n" +
+                   "tarnwick: stopped by " + name +
+                   " while waiting; it was passed on to the export and the batch file\n")
+                      .toStdString());
+        for (const QString& start : {QString("export ended: "), QString("batch file ended: ")}) {
+            QStringList ended = linesWith(result.journal, start);
+            ASSERT_EQ(ended.size(), 1) << result.journal.join('\n').toStdString();
+            EXPECT_TRUE(ended[0].contains(" signal=" + QString::number(signal) + " ")) << ended[0].toStdString();
+        }
+        // Reaped before the program ended: no zombie, nothing left running.
+        for (qint64 pid : {exportPid, batchPid})
+            EXPECT_TRUE(::kill(pid_t(pid), 0) != 0 && errno == ESRCH) << pid;
+        for (const char* name : {"exp80.pid", "after-backup.pid"})
+            QFile::remove(path(name));
+    }
+}
+
+TEST_F(WaitedRun, AStopSignalIgnoredByTheCallerStaysIgnored) {
+    // nohup starts us with SIGHUP ignored: the backup must then outlive a hangup.
+    standIn("exp80", kClean,
+            "n=0; while [ ! -e \"$RECORD_DIR/go\" ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done");
+    writeSettings();
+    RunResult result = run({"--wait", "/A"}, {}, [&](qint64 tarnwick) {
+        ASSERT_GT(pidOf("exp80"), 0);
+        ::kill(pid_t(tarnwick), SIGHUP);
+        QFile(path("go")).open(QIODevice::WriteOnly);
+    }, {"nohup"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors.toStdString(), "");
+    EXPECT_EQ(linesWith(result.journal, "export ended: ").size(), 1);
+}
+
+} // namespace
