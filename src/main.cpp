@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/compression_step.h"
+#include "core/in_place_compression.h"
 #include "core/command_line.h"
 #include "core/export_run.h"
 #include "core/modBackup.h"
@@ -24,11 +26,13 @@
 #include "qt/settings_file_store.h"
 #include "qt/termination_signals.h"
 #include "posix/backup_files.h"
+#include "posix/dump_compressor.h"
 #include "posix/iconv_decoder.h"
 #include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
 #include "qt/mounted_volumes.h"
+#include "qt/threaded_compression.h"
 #include "qt/watched_children.h"
 #include "qt/locale_date_format.h"
 #include "qt/dialog_message_box.h"
@@ -60,7 +64,12 @@ void keepStandardStreamsOpen() {
 struct Waiting {
     Waiting(const sigset_t& stopSignals, Journal& journal)
         : children(stopSignals), run(children, std::cerr), logs{logReader, decoder, exportCharset()},
-          follower(children, journal, notifier, files, logs) {
+          follower(children, journal, notifier, files, logs), compression(compressor, inPlace, journal),
+          compressDump(compression, notifier, [](const std::string& warning) {
+              std::cerr << "tarnwick: " << warning << '\n' << std::flush;
+          }) {
+        // Nothing else to keep turning: the dump is compressed before the run ends.
+        follower.addStep(compressDump);
         follower.whenEnded([this](const FollowedExport& ended, const RunOutcome& outcome) {
             run.launchEnded(ended, outcome);
         });
@@ -80,6 +89,10 @@ struct Waiting {
     IconvDecoder decoder;
     LogReading logs;
     LaunchFollower follower;
+    StreamingDumpCompressor compressor;
+    InPlaceCompressionRunner inPlace{compressor};
+    CompressionStep compression;
+    CompressDumpStep compressDump;
 };
 
 // "/A" where nobody can see a window (cron, a stale DISPLAY, the offscreen
@@ -89,6 +102,7 @@ int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process, Journal& j
     StderrMessageBox box;
     PosixLauncher launcher;
     ExportStarter starter(launcher, journal, waiting ? &waiting->follower : nullptr);
+    starter.readsCompressionFrom(store);
     ExportRun run(backup, box, starter);
     UnattendedWindow window(run, box, store.filePath(kApplicationName));
     Startup(backup, box, process, waiting ? &waiting->run : nullptr, {&journal, &box}).Form_Load(window);
@@ -188,15 +202,23 @@ int main(int argc, char* argv[]) {
     const char* nlsLang = std::getenv("NLS_LANG");
     LogReading logs{logReader, decoder, CharsetOfNlsLang(nlsLang ? nlsLang : "")};
     LaunchFollower follower(children, journal, notifier, files, logs);
+    // Dumps are compressed beside the event loop; the close sequence stops them.
+    StreamingDumpCompressor compressor;
+    ThreadedCompressionRunner compressions(compressor);
+    CompressionStep compression(compressor, compressions, journal);
+    CompressDumpStep compressDump(compression, notifier);
+    follower.addStep(compressDump);
+    EndStoppingCompressions ending(process, compressions);
     // The window follows its exports to their end; "/A" starts one and ends at
     // once, "--wait /A" waits for it.
     ExportStarter starter(launcher, journal,
                           !unattended ? &follower : waiting ? &waiting->follower : nullptr);
+    starter.readsCompressionFrom(store);
     SystemClock clock;
     QtDateFormat dates;
     PosixVolumes volumes;
     StderrMessageBox standardError;
-    frmMain window({backup, box, starter, clock, dates, process, &standardError});
+    frmMain window({backup, box, starter, clock, dates, ending, &standardError});
     ConnectDialogs(window, {backup, box, volumes});
 
     if (!Startup(backup, box, process, waiting ? &waiting->run : nullptr, {&journal, &standardError}).Form_Load(window))
@@ -208,5 +230,7 @@ int main(int argc, char* argv[]) {
                      [&window](QSessionManager&) { window.commitSessionData(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.endFromOutside(); });
     window.show();
-    return app.exec();
+    int status = app.exec();
+    compressions.stopAll(); // while the step that reports them is still there
+    return status;
 }

@@ -10,6 +10,7 @@
 #include "interfaces/journal.h"
 #include "interfaces/launcher.h"
 #include "interfaces/message_box.h"
+#include "interfaces/settings_store.h"
 
 namespace tarnwick {
 
@@ -33,6 +34,10 @@ public:
         std::optional<ErrorInfo> error; // set when the export or the batch file failed
     };
 
+    // Followed runs then compress their dumps as the settings file says; a value
+    // the program does not know refuses the run before anything starts.
+    void readsCompressionFrom(SettingsStore& settings) { settings_ = &settings; }
+
     // Nothing is launched when the version entry selects no release (the command
     // line is empty), or when the command line or the batch file's path holds a
     // line break or a NUL; the error says which.
@@ -46,6 +51,7 @@ private:
     Launcher& launcher_;
     Journal& journal_;
     LaunchFollower* follower_;
+    SettingsStore* settings_ = nullptr;
 };
 
 // A file named relative to the working folder, which the export utility writes

@@ -34,6 +34,10 @@ public:
     LaunchFollower(const LaunchFollower&) = delete;
     LaunchFollower& operator=(const LaunchFollower&) = delete;
 
+    // A step after the built-in ones (keeping the previous dump), in the order
+    // added; it must outlive the follower.
+    void addStep(ExportStep& step) { steps_.push_back(&step); }
+
     // Just before an export is started, while its dump is locked.
     void beforeLaunch(FollowedExport& run);
     // An export, or a batch file (whose end is its exit status alone).

@@ -27,9 +27,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ "$(field Maintainer)" == "The Tarnwick project <"*@*">" ]] || fail "Maintainer: $(field Maintainer)"
 [ "$(field Homepage)" = https://github.com/tarnwick/tarnwick ] || fail "Homepage: $(field Homepage)"
 depends=$(field Depends)
-# From the shared libraries, and the two packages no library names.
+# From the shared libraries (compression included), and the two packages no library names.
 for wanted in 'libc6 (>= ' 'libqt6core6 (>= ' 'libqt6gui6 (>= ' 'libqt6widgets6 (>= ' 'libstdc++6 (>= ' \
-              'fonts-ipafont-gothic' 'qt6-translations-l10n' 'libc-l10n'; do
+              'libzstd1' 'zlib1g' 'fonts-ipafont-gothic' 'qt6-translations-l10n' 'libc-l10n'; do
   [[ "$depends" == *"$wanted"* ]] || fail "Depends lacks $wanted: $depends"
 done
 [[ "$(field Recommends)" == *locales* ]] || fail "Recommends lacks the locales: $(field Recommends)"
