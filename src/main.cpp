@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/command_line.h"
 #include "core/export_run.h"
 #include "core/modBackup.h"
+#include "core/oracle_environment.h"
 #include "core/startup.h"
 #include "core/unattended_window.h"
 #include "core/waited_run.h"
@@ -46,6 +49,12 @@ void keepStandardStreamsOpen() {
     }
 }
 
+// The export inherits our environment, and with it Oracle's character set.
+std::string exportWarning() {
+    const char* nlsLang = std::getenv("NLS_LANG");
+    return NlsLangWarning(nlsLang ? std::optional<std::string>(nlsLang) : std::nullopt);
+}
+
 // What "--wait /A" adds to the unattended run: the export and the batch file stay
 // our children and are followed to their end, which decides the exit status.
 struct Waiting {
@@ -61,12 +70,18 @@ struct Waiting {
 
 // "/A" where nobody can see a window (cron, a stale DISPLAY, the offscreen
 // platform): every box goes to standard error and nothing waits for a click.
-int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process, Journal& journal, Waiting* waiting) {
+int runWithoutDisplay(const CommandLine& line, IniSettingsStore& store, PosixProcess& process, Journal& journal,
+                      Waiting* waiting) {
     modBackup backup(store);
     StderrMessageBox box;
     PosixLauncher launcher;
-    ExportStarter starter(launcher, journal, waiting ? &waiting->follower : nullptr);
-    ExportRun run(backup, box, starter);
+    ExportStarter starter(launcher, journal, waiting ? &waiting->follower : nullptr, exportWarning());
+    SystemClock clock;
+    QtDateFormat dates;
+    std::optional<UnattendedNames> names;
+    if (line.names)
+        names.emplace(UnattendedNames{*line.names, clock, dates});
+    ExportRun run(backup, box, starter, names);
     UnattendedWindow window(run, box, store.filePath(kApplicationName));
     Startup(backup, box, process, waiting ? &waiting->run : nullptr).Form_Load(window);
     return kExitFailed; // Form_Load ends the process on every path without a window
@@ -116,10 +131,10 @@ int main(int argc, char* argv[]) {
         if (unattended && waiting) {
             // The desktop notification needs Qt's bus, and that needs an application.
             QCoreApplication app(argc, argv);
-            return runWithoutDisplay(store, process, journal, waiting.get());
+            return runWithoutDisplay(line, store, process, journal, waiting.get());
         }
         if (unattended)
-            return runWithoutDisplay(store, process, journal, nullptr);
+            return runWithoutDisplay(line, store, process, journal, nullptr);
         std::fprintf(stderr, "tarnwick: no display could be reached to open a window on (DISPLAY, WAYLAND_DISPLAY); "
                              "only the unattended run \"tarnwick /A\" works without one\n");
         return 2;
@@ -147,12 +162,12 @@ int main(int argc, char* argv[]) {
     LaunchFollower follower(children, journal, notifier);
     // The window follows its exports to their end; "/A" starts one and ends at
     // once, "--wait /A" waits for it.
-    ExportStarter starter(launcher, journal,
-                          !unattended ? &follower : waiting ? &waiting->follower : nullptr);
+    ExportStarter starter(launcher, journal, !unattended ? &follower : waiting ? &waiting->follower : nullptr,
+                          exportWarning());
     SystemClock clock;
     QtDateFormat dates;
     PosixVolumes volumes;
-    frmMain window({backup, box, starter, clock, dates, process});
+    frmMain window({backup, box, starter, clock, dates, process, line.names});
     ConnectDialogs(window, {backup, box, volumes});
 
     if (!Startup(backup, box, process, waiting ? &waiting->run : nullptr).Form_Load(window))

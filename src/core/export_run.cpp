@@ -10,6 +10,7 @@
 #include "core/export_command.h"
 #include "core/text.h"
 #include "core/errors.h"
+#include "schedule/scheduled_command.h"
 
 namespace tarnwick {
 namespace {
@@ -66,6 +67,8 @@ LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject
     if (const auto* launched = std::get_if<Launched>(&result)) {
         subject.program = launched->program;
         journal_.write(LaunchStarted(subject, launched->pid));
+        if (!subject.warning.empty())
+            journal_.write(LaunchWarned(subject, launched->pid));
         if (follower_)
             follower_->follow(subject, launched->pid, logFile);
         return result;
@@ -82,7 +85,7 @@ LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject
 ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath,
                                             Trigger trigger) {
     Outcome outcome;
-    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, command.dumpFile};
+    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, command.dumpFile, exportWarning_};
     if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath))) {
         journal_.write(LaunchRefused(exportSubject, *outcome.error));
         return outcome;
@@ -107,7 +110,7 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
         LaunchRequest batchRequest;
         batchRequest.commandLine = batch;
         batchRequest.wholeLineMayNameAFile = true;
-        LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile};
+        LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile, {}};
         LaunchResult batchLaunch = launchAndRecord(batchRequest, batchSubject, command.password, {});
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch))
             outcome.error = *error;
@@ -127,9 +130,11 @@ bool ExportRun::cmdGetFile_Click() {
             return false;
     }
 
-    ExportCommand command = DailyExportCommand(backup_.Settings);
     // "/A" is the one caller that sets AutoRun.
     Trigger trigger = backup_.AutoRun == 0 ? Trigger::Button : Trigger::Unattended;
+    ExportCommand command = trigger == Trigger::Unattended && names_
+                                ? ScheduledExportCommand(backup_.Settings, names_->mode, names_->clock, names_->dates)
+                                : DailyExportCommand(backup_.Settings);
     ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath, trigger);
     if (!outcome.error)
         return true;

@@ -10,6 +10,9 @@
 #include "interfaces/journal.h"
 #include "interfaces/launcher.h"
 #include "interfaces/message_box.h"
+#include "interfaces/clock.h"
+#include "interfaces/date_format.h"
+#include "schedule/schedule_mode.h"
 
 namespace tarnwick {
 
@@ -22,8 +25,11 @@ public:
     // With a follower, the processes stay our children and each one's end is
     // reported; without one (the unattended run, which ends at once) they are
     // handed to the system.
-    ExportStarter(Launcher& launcher, Journal& journal, LaunchFollower* follower = nullptr)
-        : launcher_(launcher), journal_(journal), follower_(follower) {}
+    // `exportWarning`: what every export started here is warned of (NlsLangWarning
+    // of the environment it inherits); empty for nothing.
+    ExportStarter(Launcher& launcher, Journal& journal, LaunchFollower* follower = nullptr,
+                  std::string exportWarning = {})
+        : launcher_(launcher), journal_(journal), follower_(follower), exportWarning_(std::move(exportWarning)) {}
 
     struct Outcome {
         bool exportStarted = false;
@@ -43,17 +49,29 @@ private:
     Launcher& launcher_;
     Journal& journal_;
     LaunchFollower* follower_;
+    std::string exportWarning_;
 };
 
 // A file named relative to the working folder, which the export utility writes
 // its log into, as an absolute path.
 std::string InWorkingFolder(const std::string& file);
 
+// The file names of one of the timer's modes for the unattended run
+// ("--names daily|week"), with what that mode's names are made of.
+struct UnattendedNames {
+    ScheduleMode mode;
+    Clock& clock;
+    DateFormat& dates;
+};
+
 // The Run button's export: asks first unless the unattended run is under way.
 class ExportRun {
 public:
-    ExportRun(modBackup& backup, MessageBox& box, ExportStarter& starter)
-        : backup_(backup), box_(box), starter_(starter) {}
+    // With `names`, the unattended run writes the files the timer writes in that
+    // mode instead of the Run button's; the button itself keeps its own.
+    ExportRun(modBackup& backup, MessageBox& box, ExportStarter& starter,
+              std::optional<UnattendedNames> names = std::nullopt)
+        : backup_(backup), box_(box), starter_(starter), names_(names) {}
 
     // True when the export, and the batch file if one is set, were started.
     bool cmdGetFile_Click();
@@ -62,6 +80,7 @@ private:
     modBackup& backup_;
     MessageBox& box_;
     ExportStarter& starter_;
+    std::optional<UnattendedNames> names_;
 };
 
 } // namespace tarnwick

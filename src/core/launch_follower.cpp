@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
+#include "core/oracle_environment.h"
+
 namespace tarnwick {
 
 OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) {
-    LaunchOutcome outcome = JudgeLaunch(end, verdict);
+    LaunchOutcome outcome = JudgeLaunch(subject, end, verdict);
     if (outcome == LaunchOutcome::Success)
         return {};
     OutcomeNotice notice;
@@ -22,6 +24,8 @@ OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const
                                  : "終了コード " + std::to_string(end.code));
     if (isExport && !verdict.line.empty())
         notice.body += " (" + verdict.line + ")";
+    if (!subject.warning.empty())
+        notice.body += "\n" + NlsLangNotice();
     return notice;
 }
 

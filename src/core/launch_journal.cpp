@@ -53,17 +53,26 @@ JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error) 
     return entry;
 }
 
-LaunchOutcome JudgeLaunch(const ChildEnd& end, const ExportVerdict& verdict) {
+JournalEntry LaunchWarned(const LaunchSubject& subject, ProcessId pid) {
+    JournalEntry entry = entryAbout(subject, JournalPriority::Warning, "warning");
+    entry.fields.emplace_back("pid", std::to_string(pid));
+    entry.fields.emplace_back("warning", subject.warning);
+    return entry;
+}
+
+LaunchOutcome JudgeLaunch(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) {
     if (end.signalled || verdict.kind == ExportVerdict::Kind::Unsuccessful)
         return LaunchOutcome::Failed;
     if (verdict.kind == ExportVerdict::Kind::Warnings)
         return LaunchOutcome::Warnings;
-    return end.code == 0 ? LaunchOutcome::Success : LaunchOutcome::Failed;
+    if (end.code != 0)
+        return LaunchOutcome::Failed;
+    return subject.warning.empty() ? LaunchOutcome::Success : LaunchOutcome::Warnings;
 }
 
 JournalEntry LaunchEnded(const LaunchSubject& subject, ProcessId pid, const ChildEnd& end,
                          const ExportVerdict& verdict) {
-    LaunchOutcome outcome = JudgeLaunch(end, verdict);
+    LaunchOutcome outcome = JudgeLaunch(subject, end, verdict);
     JournalPriority priority = outcome == LaunchOutcome::Failed     ? JournalPriority::Error
                                : outcome == LaunchOutcome::Warnings ? JournalPriority::Warning
                                                                     : JournalPriority::Info;

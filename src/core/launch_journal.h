@@ -25,19 +25,25 @@ struct LaunchSubject {
     LaunchKind kind = LaunchKind::Export;
     std::string program;  // the program file started, or the word searched for when none was
     std::string dumpFile; // the export's dump file; a batch file names its export's
+    // Known when it starts: an export launched without NLS_LANG. Its end is then
+    // "warnings" at best.
+    std::string warning;
 };
 
 JournalEntry LaunchStarted(const LaunchSubject& subject, ProcessId pid);
 // Not attempted: an export of the same dump file is still running.
 JournalEntry LaunchRefused(const LaunchSubject& subject, const ErrorInfo& reason);
 JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error);
+// The subject's warning, written when it starts.
+JournalEntry LaunchWarned(const LaunchSubject& subject, ProcessId pid);
 // How a launch ended, as the user is told of it.
 enum class LaunchOutcome { Success, Warnings, Failed };
 
 // Exit status (or signal) and the export's verdict together: a signal, a verdict
 // "unsuccessfully" or a non-zero status fail; a verdict "with warnings" is a
-// success with warnings whatever status came with it.
-LaunchOutcome JudgeLaunch(const ChildEnd& end, const ExportVerdict& verdict);
+// success with warnings whatever status came with it, and so is a success of a
+// subject that started with a warning.
+LaunchOutcome JudgeLaunch(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict);
 
 // How a process the window started ended: its exit status or signal, the
 // export's verdict line when its log has one, and how long it ran.

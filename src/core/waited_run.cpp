@@ -25,7 +25,7 @@ std::string SignalName(int signal) {
 }
 
 void WaitedRun::launchEnded(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) {
-    LaunchOutcome outcome = JudgeLaunch(end, verdict);
+    LaunchOutcome outcome = JudgeLaunch(subject, end, verdict);
     if (outcome == LaunchOutcome::Success)
         return;
     if (outcome == LaunchOutcome::Failed)
@@ -42,6 +42,8 @@ void WaitedRun::launchEnded(const LaunchSubject& subject, const ChildEnd& end, c
         line += "exit status " + std::to_string(end.code);
     if (isExport)
         line += verdict.line.empty() ? "; no verdict in its log" : "; " + verdict.line;
+    if (!subject.warning.empty())
+        line += "; " + subject.warning;
     errors_ << line << '\n' << std::flush;
 }
 

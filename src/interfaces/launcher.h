@@ -2,6 +2,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "interfaces/error_info.h"
 
@@ -28,6 +29,9 @@ struct LaunchRequest {
     // file, that file is started. Never for an export's line, where a file in the
     // working folder named like the line would run instead of the export utility.
     bool wholeLineMayNameAFile = false;
+    // Words given to the program after those of the command line, each exactly as
+    // it stands, blanks included: file paths that must not be split.
+    std::vector<std::string> arguments;
     // The file the process writes. While a process started with it runs, any other
     // start with the same file, from this program or another one, fails with
     // FileInUseError; the process holds the lock itself, so it ends exactly when

@@ -177,6 +177,11 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
             return SystemError(ENOENT);
         program = *found;
     }
+    for (const std::string& argument : request.arguments) {
+        if (argument.find('\0') != std::string::npos)
+            return SystemError(EINVAL);
+        words.push_back(argument);
+    }
 
     Fd lock;
     if (!request.exclusiveFile.empty()) {

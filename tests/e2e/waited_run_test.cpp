@@ -9,7 +9,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDate>
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -93,7 +95,8 @@ protected:
                    path("backup").toUtf8() + "\nOracleVer=02. ORACLE8 for Windows\n" + more);
     }
 
-    // Runs build/tarnwick as cron would; `whileRunning` gets its pid.
+    // Runs build/tarnwick as cron would; `whileRunning` gets its pid. `extra`:
+    // NAME=value to set, NAME alone to unset.
     // `wrapper`: a program that starts it, such as nohup.
     RunResult run(const QStringList& arguments, const QStringList& extra = {},
             const std::function<void(qint64)>& whileRunning = {}, const QStringList& wrapper = {}) {
@@ -104,8 +107,14 @@ protected:
         env.insert("XDG_CONFIG_HOME", path("config"));
         env.insert("PATH", path("bin") + ":/usr/bin:/bin");
         env.insert("RECORD_DIR", temp.path());
-        for (const QString& assignment : extra)
-            env.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+        // As the recipes set it; a name alone in `extra` takes it away.
+        env.insert("NLS_LANG", "JAPANESE_JAPAN.AL32UTF8");
+        for (const QString& assignment : extra) {
+            if (assignment.contains('='))
+                env.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+            else
+                env.remove(assignment);
+        }
         QProcess program;
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(path("work"));
@@ -215,6 +224,63 @@ TEST_F(WaitedRun, TheExitStatusAndStandardErrorAreTheBackupsOutcome) {
             QFile::remove(path(name));
     }
     ::close(silentBus);
+}
+
+// The ending of a stand-in that writes its dump (FILE=…) and ends well.
+const QString kWriteDump = "for a in \"$@\"; do case \"$a\" in FILE=*) f=\"${a#FILE=}\" ;; esac; done\n"
+                           "printf 'dump' > \"$f\"";
+
+TEST_F(WaitedRun, NamesWeekWritesTheWeekdayStampedDump) {
+    standIn("exp80", kClean, kWriteDump);
+    writeSettings();
+    auto stamp = [] { return QLocale::system().dayName(QDate::currentDate().dayOfWeek(), QLocale::ShortFormat); };
+    QString before = stamp();
+    RunResult result = run({"--wait", "--names", "week", "/A"});
+    QString after = stamp();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors.toStdString(), "");
+    // The run's own date, even when midnight fell while it ran.
+    bool found = false;
+    for (const QString& day : {before, after})
+        found = found || QFileInfo::exists(path("backup") + "/Exp80_scott_" + day + ".dmp");
+    EXPECT_TRUE(found) << QDir(path("backup")).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dump())) << "the Run button's names are not written";
+    EXPECT_EQ(QDir(path("work")).entryList({"Exp80_scott_*.log"}, QDir::Files).size(), 1);
+}
+
+TEST_F(WaitedRun, AnExportWithoutNlsLangWarns) {
+    struct Case {
+        const char* name;
+        QString nlsLang; // the extra word: unset, empty or set
+        bool warns;
+    };
+    const Case cases[] = {
+        {"unset", "NLS_LANG", true},
+        {"empty", "NLS_LANG=", true},
+        {"set to anything", "NLS_LANG=AMERICAN_AMERICA.US7ASCII", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn("exp80", kClean, "exit 0");
+        writeSettings();
+        RunResult result = run({"--wait", "/A"}, {c.nlsLang});
+        EXPECT_EQ(result.status, 0) << "a warning, not a failure";
+        QStringList warned = linesWith(result.journal, "export warning: trigger=unattended ");
+        EXPECT_EQ(warned.size(), c.warns ? 1 : 0) << result.journal.join('\n').toStdString();
+        if (!c.warns) {
+            EXPECT_EQ(result.errors.toStdString(), "");
+            continue;
+        }
+        EXPECT_TRUE(warned[0].contains("US7ASCII")) << warned[0].toStdString();
+        QStringList lines = result.errors.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << result.errors.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("tarnwick: export " + dump() + " ended with warnings: exit status 0; "))
+            << lines[0].toStdString();
+        for (const char* words : {"US7ASCII", "lose Japanese characters", "set NLS_LANG"})
+            EXPECT_TRUE(lines[0].contains(words)) << words;
+        QStringList ended = linesWith(result.journal, "export ended: trigger=unattended ");
+        ASSERT_EQ(ended.size(), 1);
+    }
 }
 
 TEST_F(WaitedRun, NothingStartedIsAFailure) {
