@@ -59,8 +59,9 @@ std::string exportWarning() {
 // our children and are followed to their end, which decides the exit status.
 struct Waiting {
     Waiting(const sigset_t& stopSignals, Journal& journal)
-        : children(stopSignals), run(children, std::cerr), follower(children, journal, notifier, &run) {}
+        : children(stopSignals), run(children, std::cerr), follower(children, journal, notifier, launcher, &run) {}
     WaitingChildWatcher children;
+    PosixLauncher launcher; // AfterBackup's
     // The run ends right after its last child: a bus that never answers must
     // not hold that up.
     SettledDBusNotifier notifier{std::chrono::seconds(2)};
@@ -159,7 +160,7 @@ int main(int argc, char* argv[]) {
     PosixLauncher launcher;
     QtChildWatcher children;
     DBusNotifier notifier;
-    LaunchFollower follower(children, journal, notifier);
+    LaunchFollower follower(children, journal, notifier, launcher);
     // The window follows its exports to their end; "/A" starts one and ends at
     // once, "--wait /A" waits for it.
     ExportStarter starter(launcher, journal, !unattended ? &follower : waiting ? &waiting->follower : nullptr,

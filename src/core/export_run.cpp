@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "core/after_backup.h"
 #include "core/error_report.h"
 #include "core/export_command.h"
 #include "core/text.h"
@@ -83,9 +84,10 @@ LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject
 }
 
 ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath,
-                                            Trigger trigger) {
+                                            Trigger trigger, const std::string& afterBackup) {
     Outcome outcome;
-    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, command.dumpFile, exportWarning_};
+    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, command.dumpFile, exportWarning_,
+                                TrimBlanks(afterBackup)};
     if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath))) {
         journal_.write(LaunchRefused(exportSubject, *outcome.error));
         return outcome;
@@ -104,13 +106,15 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
         return outcome;
     }
     outcome.exportStarted = true;
+    if (!follower_ && !exportSubject.afterBackup.empty())
+        journal_.write(AfterBackupNotRun(exportSubject));
 
     std::string batch = TrimBlanks(batFilePath);
     if (!batch.empty()) {
         LaunchRequest batchRequest;
         batchRequest.commandLine = batch;
         batchRequest.wholeLineMayNameAFile = true;
-        LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile, {}};
+        LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile, {}, {}};
         LaunchResult batchLaunch = launchAndRecord(batchRequest, batchSubject, command.password, {});
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch))
             outcome.error = *error;
@@ -135,7 +139,8 @@ bool ExportRun::cmdGetFile_Click() {
     ExportCommand command = trigger == Trigger::Unattended && names_
                                 ? ScheduledExportCommand(backup_.Settings, names_->mode, names_->clock, names_->dates)
                                 : DailyExportCommand(backup_.Settings);
-    ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath, trigger);
+    ExportStarter::Outcome outcome =
+        starter_.start(command, backup_.Settings.BatFilePath, trigger, backup_.Settings.AfterBackup);
     if (!outcome.error)
         return true;
     ShowErrorReport(box_, backup_.AppTitle, *outcome.error, kGetFileReport);

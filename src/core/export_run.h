@@ -39,7 +39,11 @@ public:
     // The launch is made even for an empty command line, so that it fails and is
     // reported. Nothing is launched when the command line or the batch file's path
     // holds a line break or a NUL.
-    Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger);
+    // `afterBackup`: the program to run once a followed export has ended (trimmed
+    // first; empty for none). Without a follower it is not run, and the journal
+    // says so.
+    Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger,
+                  const std::string& afterBackup = {});
 
 private:
     // Launches one program and writes its line; the password is kept out of the line.

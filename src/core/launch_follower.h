@@ -24,24 +24,32 @@ class LaunchEndListener {
 public:
     virtual ~LaunchEndListener() = default;
     virtual void launchEnded(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) = 0;
+    // Something the follower starts itself (AfterBackup) could not be started.
+    virtual void launchFailed(const LaunchSubject& subject, const ErrorInfo& error) = 0;
 };
 
 // Follows what the window started to its end without ever waiting for it: when
 // an export or a batch file ends, its outcome goes to the journal and, when it
-// failed or warned, to the desktop.
+// failed or warned, to the desktop. Once all that is done for an export, its
+// AfterBackup program, if it has one, is started through `launcher` and followed
+// the same way.
 class LaunchFollower {
 public:
-    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier,
+    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, Launcher& launcher,
                    LaunchEndListener* listener = nullptr)
-        : watcher_(watcher), journal_(journal), notifier_(notifier), listener_(listener) {}
+        : watcher_(watcher), journal_(journal), notifier_(notifier), launcher_(launcher), listener_(listener) {}
 
     // `logFile`: the export's log as an absolute path; empty when it writes none.
     void follow(const LaunchSubject& subject, ProcessId pid, const std::string& logFile);
 
 private:
+    // The last thing done after an export's end.
+    void runAfterBackup(const LaunchSubject& exportSubject, LaunchOutcome outcome, const std::string& logFile);
+
     ChildWatcher& watcher_;
     Journal& journal_;
     Notifier& notifier_;
+    Launcher& launcher_;
     LaunchEndListener* listener_;
 };
 

@@ -1,6 +1,7 @@
 #include "core/modBackup.h"
 
 #include <optional>
+#include <span>
 
 namespace tarnwick {
 namespace {
@@ -24,6 +25,11 @@ constexpr Field kFields[] = {
     {"OracleVer", "02. ORACLE8 for Windows", &SettingsRecord::OracleVer, -1},
 };
 
+// Keys only a hand-written file holds: loaded with the others, never saved.
+constexpr Field kHandWrittenFields[] = {
+    {"AfterBackup", "", &SettingsRecord::AfterBackup, -1},
+};
+
 std::string& fieldOf(SettingsRecord& record, const Field& field) {
     return field.member ? record.*(field.member) : record.Connect[field.connectIndex];
 }
@@ -31,11 +37,14 @@ std::string& fieldOf(SettingsRecord& record, const Field& field) {
 } // namespace
 
 std::uint8_t modBackup::LoadSettings() {
-    for (const Field& field : kFields) {
-        std::optional<std::string> text = store_.read(kApplicationName, kSettingsSection, field.key, field.defaultValue);
-        if (!text)
-            return 1;
-        fieldOf(Settings, field) = std::move(*text);
+    for (const auto& fields : {std::span<const Field>(kFields), std::span<const Field>(kHandWrittenFields)}) {
+        for (const Field& field : fields) {
+            std::optional<std::string> text =
+                store_.read(kApplicationName, kSettingsSection, field.key, field.defaultValue);
+            if (!text)
+                return 1;
+            fieldOf(Settings, field) = std::move(*text);
+        }
     }
     return 0;
 }

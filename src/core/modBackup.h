@@ -17,6 +17,10 @@ struct SettingsRecord {
     std::string FilePath;
     std::string BatFilePath;
     std::string OracleVer;
+    // Written by hand only: a program to run once a followed export has ended and
+    // everything done with its dump is done. Read, never saved, so the window's
+    // save leaves the line as the user wrote it.
+    std::string AfterBackup;
 
     bool operator==(const SettingsRecord&) const = default;
 };
@@ -35,10 +39,10 @@ public:
     std::uint8_t AutoRun = 0;
     std::uint8_t RunLatch = 0;
 
-    // 0 when all eight keys were read, 1 when the store failed; keys read before a
+    // 0 when every key was read, 1 when the store failed; keys read before a
     // failure keep their new values.
     std::uint8_t LoadSettings();
-    // 0 when all eight keys were written, 1 when the store failed.
+    // 0 when all eight keys of the window were written, 1 when the store failed.
     std::uint8_t SaveSettings();
 
 private:

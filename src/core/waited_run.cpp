@@ -2,6 +2,14 @@
 
 
 namespace tarnwick {
+namespace {
+
+// As the user knows it: AfterBackup is the settings key they wrote.
+std::string_view WhatItIs(LaunchKind kind) {
+    return kind == LaunchKind::AfterBackup ? "AfterBackup program" : KindName(kind);
+}
+
+} // namespace
 
 std::string SignalName(int signal) {
     // The numbers Linux gives these on every architecture we build for.
@@ -32,7 +40,7 @@ void WaitedRun::launchEnded(const LaunchSubject& subject, const ChildEnd& end, c
         failed_ = true;
     bool isExport = subject.kind == LaunchKind::Export;
     std::string line = "tarnwick: ";
-    line += isExport ? "export " + subject.dumpFile : "batch file " + subject.program;
+    line += isExport ? "export " + subject.dumpFile : std::string(WhatItIs(subject.kind)) + " " + subject.program;
     line += outcome == LaunchOutcome::Failed ? " failed: " : " ended with warnings: ";
     if (end.signalled)
         line += "killed by " + SignalName(end.code) + " (" + std::to_string(end.code) + ")";
@@ -45,6 +53,13 @@ void WaitedRun::launchEnded(const LaunchSubject& subject, const ChildEnd& end, c
     if (!subject.warning.empty())
         line += "; " + subject.warning;
     errors_ << line << '\n' << std::flush;
+}
+
+void WaitedRun::launchFailed(const LaunchSubject& subject, const ErrorInfo& error) {
+    failed_ = true;
+    errors_ << "tarnwick: " << WhatItIs(subject.kind) << " " << subject.program
+            << " could not be started: " << error.description << '\n'
+            << std::flush;
 }
 
 int WaitedRun::exitStatus(bool started) {

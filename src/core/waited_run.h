@@ -20,6 +20,7 @@ public:
     // included); 1 otherwise, and always after a stop signal.
     int exitStatus(bool started) override;
     void launchEnded(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) override;
+    void launchFailed(const LaunchSubject& subject, const ErrorInfo& error) override;
 
 private:
     ChildWaiter& waiter_;

@@ -25,7 +25,8 @@ void Scheduler::Timer1_Timer(const std::string& hour, const std::string& minute,
     ExportCommand command = ScheduledExportCommand(backup_.Settings, mode, clock_, dates_);
 
     Trigger trigger = mode == ScheduleMode::Week ? Trigger::WeekRotation : Trigger::Daily;
-    ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath, trigger);
+    ExportStarter::Outcome outcome =
+        starter_.start(command, backup_.Settings.BatFilePath, trigger, backup_.Settings.AfterBackup);
     // Once the export runs, this minute is done even if the batch file failed:
     // a retry would start a second export writing the same files.
     if (outcome.exportStarted)

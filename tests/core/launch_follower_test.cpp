@@ -48,7 +48,7 @@ protected:
     FakeJournal journal;
     FakeChildWatcher watcher;
     FakeNotifier notifier;
-    LaunchFollower follower{watcher, journal, notifier};
+    LaunchFollower follower{watcher, journal, notifier, launcher};
     ExportStarter starter{launcher, journal, &follower};
     ExportRun run{backup, box, starter};
 };
@@ -156,6 +156,103 @@ TEST(UnfollowedExport, TheUnattendedRunHandsItsExportToTheSystem) {
     ASSERT_EQ(launcher.launches.size(), 1u);
     EXPECT_FALSE(launcher.launches[0].staysOurChild);
     EXPECT_TRUE(launcher.launches[0].privateFiles);
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// AfterBackup: started once the export has ended and been told of, with the
+// outcome, the dump and the log; followed like the batch file.
+class AfterBackupStep : public FollowedExport {
+protected:
+    AfterBackupStep() { backup.Settings.AfterBackup = " /srv/scripts/copy to nas.sh "; }
+};
+
+TEST_F(AfterBackupStep, GetsTheOutcomeTheDumpAndTheLogOnceTheExportHasEnded) {
+    struct Case {
+        const char* name;
+        std::string log;
+        ChildEnd end;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"success", "Export terminated successfully without warnings.\n", {false, 0, 1}, "success"},
+        {"warnings", "Export terminated successfully with warnings.\n", {false, 0, 1}, "warnings"},
+        {"failure", "EXP-00000: Export terminated unsuccessfully\n", {false, 1, 1}, "failure"},
+        {"killed", "", {true, 9, 1}, "failure"},
+    };
+    std::size_t launches = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run.cmdGetFile_Click());
+        ProcessId exportPid = pidOf(launches);
+        ASSERT_EQ(launcher.launches.size(), launches + 1) << "nothing else starts beside the export";
+        writeLog(c.log);
+        ASSERT_TRUE(end(exportPid, c.end));
+        ASSERT_EQ(launcher.launches.size(), launches + 2);
+        const LaunchRequest& after = launcher.launches.back();
+        EXPECT_EQ(after.commandLine, "/srv/scripts/copy to nas.sh") << "trimmed, and one path blanks and all";
+        EXPECT_TRUE(after.wholeLineMayNameAFile);
+        EXPECT_TRUE(after.staysOurChild);
+        EXPECT_EQ(after.arguments, (std::vector<std::string>{c.word, "/backup/Exp80_scott.dmp",
+                                                             (work.path() / "Exp80_scott.log").string()}));
+        EXPECT_EQ(journal.entries.back().event, "after-backup started");
+        EXPECT_EQ(journal.entries.back().field("outcome"), c.word);
+        // Followed to its end like the batch file: its end is journaled.
+        ProcessId afterPid = pidOf(launches + 1);
+        notifier.shown.clear();
+        ASSERT_TRUE(end(afterPid, {false, 0, 0.5}));
+        EXPECT_EQ(journal.entries.back().event, "after-backup ended");
+        EXPECT_TRUE(notifier.shown.empty());
+        launches += 2;
+    }
+}
+
+TEST_F(AfterBackupStep, AFailureOrAProgramThatCannotStartIsToldOnTheDesktop) {
+    ASSERT_TRUE(run.cmdGetFile_Click());
+    writeLog("Export terminated successfully without warnings.\n");
+    ASSERT_TRUE(end(pidOf(0), {false, 0, 1}));
+    ASSERT_TRUE(end(pidOf(1), {false, 3, 0.5}));
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_EQ(notifier.shown[0].summary, "バックアップ後の処理 (AfterBackup) が失敗しました");
+    EXPECT_EQ(notifier.shown[0].urgency, Urgency::Critical);
+    EXPECT_EQ(journal.entries.back().field("status"), "3");
+
+    notifier.shown.clear();
+    ASSERT_TRUE(run.cmdGetFile_Click());
+    launcher.failAt(1, NotFoundError());
+    ASSERT_TRUE(end(pidOf(2), {false, 0, 1}));
+    EXPECT_EQ(journal.entries.back().event, "after-backup failed");
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_EQ(notifier.shown[0].summary, "バックアップ後の処理 (AfterBackup) を開始できませんでした");
+}
+
+TEST_F(AfterBackupStep, ABatchFileEndingStartsNothing) {
+    backup.Settings.BatFilePath = "beside.sh";
+    ASSERT_TRUE(run.cmdGetFile_Click());
+    ASSERT_EQ(launcher.launches.size(), 2u);
+    ASSERT_TRUE(end(pidOf(1), {false, 0, 1}));
+    EXPECT_EQ(launcher.launches.size(), 2u) << "only the export's end is followed by AfterBackup";
+}
+
+TEST(AfterBackupUnfollowed, PlainUnattendedRunSaysOnceThatItRunsNone) {
+    ConfiguredBackup configured;
+    configured.backup.AutoRun = 1;
+    configured.backup.Settings.AfterBackup = "/srv/scripts/after.sh";
+    configured.backup.Settings.BatFilePath = "beside.sh";
+    FakeLauncher launcher;
+    FakeJournal journal;
+    ExportStarter starter{launcher, journal};
+    ExportRun run{configured.backup, configured.box, starter};
+    ASSERT_TRUE(run.cmdGetFile_Click());
+    EXPECT_EQ(launcher.launches.size(), 2u) << "the export and the batch file only";
+    int notRun = 0;
+    for (const JournalEntry& entry : journal.entries)
+        notRun += entry.event == "after-backup not run";
+    EXPECT_EQ(notRun, 1);
 }
 
 } // namespace

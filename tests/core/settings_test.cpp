@@ -20,7 +20,19 @@ TEST(LoadSettings, EmptyStoreGivesTheDefaultsInKeyOrder) {
     expected.GetTimeMM = "00";
     expected.OracleVer = "02. ORACLE8 for Windows";
     EXPECT_EQ(backup.Settings, expected);
-    EXPECT_EQ(store.readKeys, kKeyOrder);
+    std::vector<std::string> readKeys = kKeyOrder;
+    readKeys.push_back("AfterBackup"); // written by hand only
+    EXPECT_EQ(store.readKeys, readKeys);
+}
+
+TEST(SaveSettings, LeavesTheHandWrittenAfterBackupAlone) {
+    FakeSettingsStore store;
+    store.set("AfterBackup", " /srv/scripts/after.sh ");
+    modBackup backup(store);
+    ASSERT_EQ(backup.LoadSettings(), 0);
+    EXPECT_EQ(backup.Settings.AfterBackup, " /srv/scripts/after.sh ");
+    ASSERT_EQ(backup.SaveSettings(), 0);
+    EXPECT_EQ(store.writtenKeys, kKeyOrder);
 }
 
 TEST(LoadSettings, StoredTextIsTakenUnchangedEvenWhenEmpty) {

@@ -74,7 +74,7 @@ protected:
     QtChildWatcher watcher;
     FakeJournal journal;
     FakeNotifier notifier;
-    LaunchFollower follower{watcher, journal, notifier};
+    LaunchFollower follower{watcher, journal, notifier, launcher};
     ExportStarter starter{launcher, journal, &follower};
 };
 

@@ -1,0 +1,63 @@
+#include "core/after_backup.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace tarnwick {
+namespace {
+
+// The program may run in another folder; relative names would point elsewhere.
+std::string absolute(const std::string& file) {
+    if (file.empty() || file.front() == '/')
+        return file;
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(file, error);
+    return error ? file : path.lexically_normal().string();
+}
+
+} // namespace
+
+std::string_view AfterBackupWord(LaunchOutcome outcome) {
+    switch (outcome) {
+    case LaunchOutcome::Success: return "success";
+    case LaunchOutcome::Warnings: return "warnings";
+    case LaunchOutcome::Failed: break;
+    }
+    return "failure";
+}
+
+LaunchRequest AfterBackupRequest(const std::string& program, LaunchOutcome outcome, const std::string& dumpFile,
+                                 const std::string& logFile) {
+    LaunchRequest request;
+    request.commandLine = program;
+    request.wholeLineMayNameAFile = true;
+    request.arguments = {std::string(AfterBackupWord(outcome)), absolute(dumpFile), absolute(logFile)};
+    request.staysOurChild = true;
+    return request;
+}
+
+LaunchSubject AfterBackupSubject(const LaunchSubject& exportSubject) {
+    LaunchSubject subject;
+    subject.trigger = exportSubject.trigger;
+    subject.kind = LaunchKind::AfterBackup;
+    subject.program = exportSubject.afterBackup;
+    subject.dumpFile = exportSubject.dumpFile;
+    return subject;
+}
+
+JournalEntry AfterBackupStarted(const LaunchSubject& subject, ProcessId pid, LaunchOutcome outcome) {
+    JournalEntry entry = LaunchStarted(subject, pid);
+    entry.fields.emplace_back("outcome", std::string(AfterBackupWord(outcome)));
+    return entry;
+}
+
+JournalEntry AfterBackupNotRun(const LaunchSubject& exportSubject) {
+    return {JournalPriority::Info,
+            "after-backup not run",
+            {{"trigger", std::string(TriggerName(exportSubject.trigger))},
+             {"program", exportSubject.afterBackup},
+             {"dump", exportSubject.dumpFile},
+             {"reason", "/A does not wait for the export to end; --wait /A runs it"}}};
+}
+
+} // namespace tarnwick
