@@ -20,7 +20,9 @@
 #include "core/waited_run.h"
 #include "qt/dbus_notifier.h"
 #include "qt/display_probe.h"
+#include "qt/session_bus.h"
 #include "qt/settings_file_store.h"
+#include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
 #include "qt/mounted_volumes.h"
@@ -59,8 +61,10 @@ std::string exportWarning() {
 // our children and are followed to their end, which decides the exit status.
 struct Waiting {
     Waiting(const sigset_t& stopSignals, Journal& journal)
-        : children(stopSignals), run(children, std::cerr), follower(children, journal, notifier, launcher, &run) {}
+        : children(stopSignals), run(children, std::cerr),
+          follower(children, journal, notifier, logs, launcher, &run) {}
     WaitingChildWatcher children;
+    PosixLogReader logs;
     PosixLauncher launcher; // AfterBackup's
     // The run ends right after its last child: a bus that never answers must
     // not hold that up.
@@ -108,29 +112,35 @@ int main(int argc, char* argv[]) {
     // A reader of our standard error that has gone away must not decide our exit
     // status; the write just fails.
     ::signal(SIGPIPE, SIG_IGN);
-    // How our children end is ours to learn: with SIGCHLD inherited as ignored,
-    // the kernel would reap them before we could.
+    // Some daemons and wrappers start their children with SIGCHLD ignored, which
+    // the children inherit; our own children would then be reaped by the kernel
+    // before we could learn how they ended: the display probe would find no
+    // display, and every export the window follows would count as failed.
     ::signal(SIGCHLD, SIG_DFL);
 
     const CommandLine line = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (line.action != CommandLine::Action::Window && line.action != CommandLine::Action::Unattended)
         return answerCommandLine(line);
     const bool unattended = line.action == CommandLine::Action::Unattended;
+    // Loading the settings may already have something to note (a file narrowed
+    // to owner-only).
+    SyslogJournal journal;
     // Blocked before any thread is made, so that none of them takes a stop signal
     // with its default action while the run waits.
     std::unique_ptr<Waiting> waiting;
-    SyslogJournal journal;
     if (unattended && line.wait)
         waiting = std::make_unique<Waiting>(BlockStopSignals(), journal);
 
-    IniSettingsStore store = line.settingsFile.empty() ? IniSettingsStore()
-                                                       : IniSettingsStore::InFile(InWorkingFolder(line.settingsFile));
+    IniSettingsStore store = line.settingsFile.empty()
+                                 ? IniSettingsStore({}, &journal)
+                                 : IniSettingsStore::InFile(InWorkingFolder(line.settingsFile), &journal);
     PosixProcess process(line.rest, store.filePath(kApplicationName));
 
     DisplayChoice display = ChooseDisplay(SystemDisplayProbes());
     if (display.kind == DisplayChoice::Kind::None || (unattended && display.kind == DisplayChoice::Kind::Invisible)) {
         if (unattended && waiting) {
             // The desktop notification needs Qt's bus, and that needs an application.
+            KeepOffASessionBusThatDoesNotAnswer();
             QCoreApplication app(argc, argv);
             return runWithoutDisplay(line, store, process, journal, waiting.get());
         }
@@ -149,6 +159,12 @@ int main(int argc, char* argv[]) {
     int qtArgumentCount = int(qtArguments.size());
     qtArguments.push_back(nullptr);
 
+    // Neither the menus nor anything else of ours may wait on a session bus that
+    // accepts and never answers: the window draws its own menu bar (a global menu
+    // would be asked for over the bus, synchronously, while the window is built),
+    // and a bus that does not answer now is not used at all.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    KeepOffASessionBusThatDoesNotAnswer();
     QApplication app(qtArgumentCount, qtArguments.data());
     InstallJapaneseQtTexts(app);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
@@ -160,7 +176,8 @@ int main(int argc, char* argv[]) {
     PosixLauncher launcher;
     QtChildWatcher children;
     DBusNotifier notifier;
-    LaunchFollower follower(children, journal, notifier, launcher);
+    PosixLogReader logs;
+    LaunchFollower follower(children, journal, notifier, logs, launcher);
     // The window follows its exports to their end; "/A" starts one and ends at
     // once, "--wait /A" waits for it.
     ExportStarter starter(launcher, journal, !unattended ? &follower : waiting ? &waiting->follower : nullptr,

@@ -31,6 +31,7 @@ LaunchRequest AfterBackupRequest(const std::string& program, LaunchOutcome outco
     LaunchRequest request;
     request.commandLine = program;
     request.wholeLineMayNameAFile = true;
+    request.ourProgramOnly = true;
     request.arguments = {std::string(AfterBackupWord(outcome)), absolute(dumpFile), absolute(logFile)};
     request.staysOurChild = true;
     return request;

@@ -38,13 +38,27 @@ std::string DumpFileArgument(const SettingsRecord& settings, std::string_view st
 // The whole command line; every value goes in exactly as stored.
 std::string ExportCommandLine(const SettingsRecord& settings, const ExportProgram& program, std::string_view stem);
 
+// The connection word "user/password@service" on its own.
+std::string ConnectionWord(const SettingsRecord& settings);
+
+// Why the connection word must stay on the command line, where every user of the
+// machine can read it; empty when a parameter file can carry it unchanged.
+std::string WhyPasswordStaysOnCommandLine(const SettingsRecord& settings);
+
 // A command line with the dump file it writes; all empty when the version entry
 // selects no release.
 struct ExportCommand {
+    // With a parameter file, the line lacks the connection word: the launcher puts
+    // "PARFILE=<the file>" in its place, as the program's first argument.
     std::string commandLine;
+    // "USERID=user/password@service" as one line, for the export alone to read;
+    // empty when the connection word is on the command line.
+    std::string parameterFile;
+    // Set exactly when the password is on the command line: the reason, for the journal.
+    std::string passwordVisibleBecause;
     std::string dumpFile;
     std::string program;  // the program word: "EXP80"
-    std::string password; // in the command line, and nowhere else we write to
+    std::string password; // in the command line or the parameter file, nowhere else we write to
     std::string logFile;  // the LOG= argument, relative to the working folder; empty for 7.3
 };
 

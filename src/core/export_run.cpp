@@ -53,6 +53,13 @@ ErrorInfo withoutPassword(ErrorInfo error, const std::string& password) {
 
 } // namespace
 
+std::string BatchFileNamed(const std::string& batch) {
+    if (batch.find('/') == std::string::npos)
+        return batch + " (PATH から検索)";
+    std::string absolute = InWorkingFolder(batch);
+    return absolute == batch ? batch : batch + " (" + absolute + ")";
+}
+
 std::string InWorkingFolder(const std::string& file) {
     if (file.empty() || file.front() == '/')
         return file;
@@ -70,13 +77,16 @@ LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject
         journal_.write(LaunchStarted(subject, launched->pid));
         if (!subject.warning.empty())
             journal_.write(LaunchWarned(subject, launched->pid));
+        for (const std::string& folder : launched->sharedFolders)
+            journal_.write(SharedFolderNoted(subject, folder));
         if (follower_)
             follower_->follow(subject, launched->pid, logFile);
         return result;
     }
     ErrorInfo error = withoutPassword(std::get<ErrorInfo>(result), password);
-    // Not a failure of the launch: the start was held back to keep the dump whole.
-    if (IsFileInUse(error))
+    // Not a failure of the launch: the start was held back to keep the dump whole
+    // or to keep a planted file from being written through.
+    if (IsRefusal(error))
         journal_.write(LaunchRefused(subject, error));
     else
         journal_.write(LaunchFailed(subject, error));
@@ -99,8 +109,12 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     exportRequest.exclusiveFile = command.dumpFile;
     // The dump holds the whole schema and the log its layout: the user's only.
     exportRequest.privateFiles = true;
-    LaunchResult exportLaunch =
-        launchAndRecord(exportRequest, exportSubject, command.password, InWorkingFolder(command.logFile));
+    // Every user of the machine can read a process's arguments; the password goes
+    // to the export in a parameter file only it can open.
+    exportRequest.parameterFile = command.parameterFile;
+    std::string logFile = InWorkingFolder(command.logFile);
+    exportRequest.alsoWrites = logFile;
+    LaunchResult exportLaunch = launchAndRecord(exportRequest, exportSubject, command.password, logFile);
     if (auto* error = std::get_if<ErrorInfo>(&exportLaunch)) {
         outcome.error = *error;
         return outcome;
@@ -108,16 +122,25 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     outcome.exportStarted = true;
     if (!follower_ && !exportSubject.afterBackup.empty())
         journal_.write(AfterBackupNotRun(exportSubject));
+    if (!command.passwordVisibleBecause.empty()) {
+        exportSubject.program = std::get<Launched>(exportLaunch).program;
+        journal_.write(PasswordVisible(exportSubject, std::get<Launched>(exportLaunch).pid,
+                                       command.passwordVisibleBecause));
+    }
 
     std::string batch = TrimBlanks(batFilePath);
     if (!batch.empty()) {
         LaunchRequest batchRequest;
         batchRequest.commandLine = batch;
         batchRequest.wholeLineMayNameAFile = true;
+        batchRequest.ourProgramOnly = true;
         LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile, {}, {}};
         LaunchResult batchLaunch = launchAndRecord(batchRequest, batchSubject, command.password, {});
-        if (auto* error = std::get_if<ErrorInfo>(&batchLaunch))
+        if (auto* error = std::get_if<ErrorInfo>(&batchLaunch)) {
+            // The system's words alone ("Permission denied") do not say which file.
             outcome.error = *error;
+            outcome.error->description = "バッチファイル " + BatchFileNamed(batch) + ": " + error->description;
+        }
     }
     return outcome;
 }

@@ -19,7 +19,9 @@ namespace tarnwick {
 // Starts an export and then the user's batch file, for the Run button and the
 // scheduler alike. The export holds its dump file exclusively while it runs, so a
 // second export never writes into a dump file that a running one is still writing.
-// Every launch, started, refused or failed, leaves a line in the journal.
+// Every launch, started, refused or failed, leaves a line in the journal. Every
+// export, whatever started it, goes through here, so its password always travels
+// the same way: in its parameter file, or on its command line with a journal line.
 class ExportStarter {
 public:
     // With a follower, the processes stay our children and each one's end is
@@ -67,6 +69,9 @@ struct UnattendedNames {
     Clock& clock;
     DateFormat& dates;
 };
+// A batch file as its failures name it: as written, and where it was looked for
+// (its absolute path, or PATH for a bare name).
+std::string BatchFileNamed(const std::string& batch);
 
 // The Run button's export: asks first unless the unattended run is under way.
 class ExportRun {

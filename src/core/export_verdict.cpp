@@ -1,12 +1,7 @@
 #include "core/export_verdict.h"
 
-#include <fstream>
-
 namespace tarnwick {
 namespace {
-
-// The verdict is the utility's last line; a long log's end is plenty to find it.
-constexpr std::streamoff kTailBytes = 64 * 1024;
 
 constexpr std::string_view kPrefix = "Export terminated ";
 
@@ -43,22 +38,6 @@ ExportVerdict VerdictOfLogText(std::string_view text) {
         start = end + 1;
     }
     return verdict;
-}
-
-ExportVerdict VerdictOfLogFile(const std::string& path) {
-    std::ifstream log(path, std::ios::binary);
-    if (!log)
-        return {};
-    log.seekg(0, std::ios::end);
-    std::streamoff size = log.tellg();
-    if (size < 0)
-        return {};
-    std::streamoff from = size > kTailBytes ? size - kTailBytes : 0;
-    log.seekg(from);
-    std::string tail(std::size_t(size - from), '\0');
-    log.read(tail.data(), std::streamsize(tail.size()));
-    tail.resize(std::size_t(log.gcount()));
-    return VerdictOfLogText(tail);
 }
 
 } // namespace tarnwick

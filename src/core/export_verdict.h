@@ -20,7 +20,7 @@ struct ExportVerdict {
 // The last verdict line in the text of a log (or of its end).
 ExportVerdict VerdictOfLogText(std::string_view text);
 
-// Reads the end of the log file; a missing or unreadable log gives no verdict.
-ExportVerdict VerdictOfLogFile(const std::string& path);
+// The verdict is the utility's last line; a long log's end is plenty to find it.
+inline constexpr std::size_t kVerdictTailBytes = 64 * 1024;
 
 } // namespace tarnwick

@@ -36,7 +36,7 @@ void LaunchFollower::follow(const LaunchSubject& subject, ProcessId pid, const s
     watcher_.watch(pid, [this, subject, pid, logFile](const ChildEnd& end) {
         ExportVerdict verdict;
         if (subject.kind == LaunchKind::Export && !logFile.empty())
-            verdict = VerdictOfLogFile(logFile);
+            verdict = VerdictOfLogText(logs_.tail(logFile, kVerdictTailBytes));
         journal_.write(LaunchEnded(subject, pid, end, verdict));
         OutcomeNotice notice = NoticeFor(subject, end, verdict);
         if (!notice.summary.empty())

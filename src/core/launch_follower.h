@@ -6,6 +6,7 @@
 #include "core/launch_journal.h"
 #include "interfaces/child_watcher.h"
 #include "interfaces/journal.h"
+#include "interfaces/log_reader.h"
 #include "interfaces/notifier.h"
 
 namespace tarnwick {
@@ -35,9 +36,10 @@ public:
 // the same way.
 class LaunchFollower {
 public:
-    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, Launcher& launcher,
+    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, LogReader& logs, Launcher& launcher,
                    LaunchEndListener* listener = nullptr)
-        : watcher_(watcher), journal_(journal), notifier_(notifier), launcher_(launcher), listener_(listener) {}
+        : watcher_(watcher), journal_(journal), notifier_(notifier), logs_(logs), launcher_(launcher),
+          listener_(listener) {}
 
     // `logFile`: the export's log as an absolute path; empty when it writes none.
     void follow(const LaunchSubject& subject, ProcessId pid, const std::string& logFile);
@@ -49,6 +51,7 @@ private:
     ChildWatcher& watcher_;
     Journal& journal_;
     Notifier& notifier_;
+    LogReader& logs_;
     Launcher& launcher_;
     LaunchEndListener* listener_;
 };

@@ -69,6 +69,20 @@ JournalEntry LaunchWarned(const LaunchSubject& subject, ProcessId pid) {
     return entry;
 }
 
+JournalEntry SharedFolderNoted(const LaunchSubject& subject, const std::string& folder) {
+    JournalEntry entry = entryAbout(subject, JournalPriority::Warning, "writes into a group-writable folder without the sticky bit");
+    entry.fields.emplace_back("folder", folder);
+    entry.fields.emplace_back("advice", "chmod 3770 (set-group-id and sticky) keeps members from replacing each other's files");
+    return entry;
+}
+
+JournalEntry PasswordVisible(const LaunchSubject& subject, ProcessId pid, const std::string& reason) {
+    JournalEntry entry = entryAbout(subject, JournalPriority::Warning, "password visible to other users");
+    entry.fields.emplace_back("pid", std::to_string(pid));
+    entry.fields.emplace_back("reason", reason);
+    return entry;
+}
+
 LaunchOutcome JudgeLaunch(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) {
     if (end.signalled || verdict.kind == ExportVerdict::Kind::Unsuccessful)
         return LaunchOutcome::Failed;

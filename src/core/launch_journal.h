@@ -37,11 +37,17 @@ struct LaunchSubject {
 };
 
 JournalEntry LaunchStarted(const LaunchSubject& subject, ProcessId pid);
-// Not attempted: an export of the same dump file is still running.
+// Not attempted: an export of the same dump file is still running, or a file
+// or folder it would use is not safe to use.
 JournalEntry LaunchRefused(const LaunchSubject& subject, const ErrorInfo& reason);
 JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error);
 // The subject's warning, written when it starts.
 JournalEntry LaunchWarned(const LaunchSubject& subject, ProcessId pid);
+// Started, but into a folder the members of its group can rename names in.
+JournalEntry SharedFolderNoted(const LaunchSubject& subject, const std::string& folder);
+// A started export whose password any user of the machine could read in its
+// arguments, and why it was not kept out of them.
+JournalEntry PasswordVisible(const LaunchSubject& subject, ProcessId pid, const std::string& reason);
 // How a launch ended, as the user is told of it.
 enum class LaunchOutcome { Success, Warnings, Failed };
 

@@ -21,6 +21,10 @@ struct SettingsRecord {
     // everything done with its dump is done. Read, never saved, so the window's
     // save leaves the line as the user wrote it.
     std::string AfterBackup;
+    // Written by hand only: "1" puts the password back on the export's command
+    // line, for an export program that is a wrapper expecting it there. Read, never
+    // saved, so the window's save leaves the line as the user wrote it.
+    std::string PasswordOnCommandLine = "0";
 
     bool operator==(const SettingsRecord&) const = default;
 };
@@ -44,6 +48,8 @@ public:
     std::uint8_t LoadSettings();
     // 0 when all eight keys of the window were written, 1 when the store failed.
     std::uint8_t SaveSettings();
+    // After LoadSettings gave 1: the store's own words on why, or empty.
+    std::string WhyLoadFailed() const { return store_.whyUnreadable(); }
 
 private:
     SettingsStore& store_;

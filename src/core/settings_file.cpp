@@ -20,7 +20,8 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-// One physical line: [start, contentEnd) is its text without LF or CR LF, `next`
+// One physical line: [start, contentEnd) is its text without LF, CR LF or (at the
+// very end of the text) CR, `next`
 // where the following line starts.
 struct Line {
     std::size_t start;
@@ -30,8 +31,14 @@ struct Line {
 
 Line lineAt(std::string_view text, std::size_t start) {
     std::size_t lf = text.find('\n', start);
-    if (lf == std::string_view::npos)
-        return {start, text.size(), text.size()};
+    if (lf == std::string_view::npos) {
+        // A last line cut off after its CR (an editor that was told to write CR LF
+        // and left the final LF out) ends there all the same.
+        std::size_t end = text.size();
+        if (end > start && text[end - 1] == '\r')
+            --end;
+        return {start, end, text.size()};
+    }
     std::size_t end = (lf > start && text[lf - 1] == '\r') ? lf - 1 : lf;
     return {start, end, lf + 1};
 }

@@ -16,8 +16,8 @@ namespace tarnwick {
 //   Connect1=pa;ss, word      <- taken literally: no comments, lists or escapes
 //   FilePath="  leading blanks kept "
 //
-// - Lines end with LF or CR LF. A UTF-8 byte order mark at the very start is
-//   skipped.
+// - Lines end with LF or CR LF; the last line may end with a CR alone. A UTF-8
+//   byte order mark at the very start is skipped.
 // - Blank lines, and lines whose first non-blank character is ';' or '#', are
 //   ignored. Blanks are spaces and tabs.
 // - "[name]" starts a section; blanks around the line and around the name are

@@ -20,7 +20,15 @@ bool Startup::Form_Load(StartupWindow& window) {
         process_.endProcess(kExitFailed);
         return false;
     }
+    if (std::optional<std::string> refusal = process_.refusedStart()) {
+        notice(refusal->c_str(), Icon::Exclamation);
+        process_.endProcess(kExitFailed);
+        return false;
+    }
     if (backup_.LoadSettings() == 1) {
+        // Which file and why, before the one fixed message that says only that.
+        if (std::string why = backup_.WhyLoadFailed(); !why.empty())
+            notice(why.c_str(), Icon::Exclamation);
         notice("レジストリ情報の取得に失敗しました。", Icon::Exclamation);
         process_.endProcess(kExitFailed);
         return false;

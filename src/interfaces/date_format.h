@@ -12,7 +12,8 @@ namespace tarnwick {
 class DateFormat {
 public:
     virtual ~DateFormat() = default;
-    // "Sat" in the C locale, "土" in Japanese.
+    // "Sat" in the C locale, "土" in Japanese; never with a blank in it, as it
+    // becomes part of file names on a command line that is split at blanks.
     virtual std::string abbreviatedWeekday(const LocalDateTime& date) = 0;
     // The locale's long date form.
     virtual std::string longDate(const LocalDateTime& date) = 0;

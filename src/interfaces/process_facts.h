@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tarnwick {
@@ -14,6 +15,10 @@ public:
     virtual std::string commandLine() = 0;
     // Whether another instance of the program runs for this user.
     virtual bool previousInstanceRunning() = 0;
+    // Why the program must not start although no other instance runs (the
+    // instance lock's file is something planted there); nullopt to go on.
+    // Asked after previousInstanceRunning().
+    virtual std::optional<std::string> refusedStart() { return std::nullopt; }
     // Ends the process at once: no window handler or timer runs afterwards.
     virtual void endProcess(int status) = 0;
 };

@@ -16,6 +16,10 @@ public:
     virtual std::optional<std::string> read(const std::string& application, const std::string& section,
                                             const std::string& key, const std::string& defaultValue) = 0;
 
+    // After a failed read: what was wrong, naming the file (empty when the store
+    // has nothing to add to the failure itself).
+    virtual std::string whyUnreadable() const { return {}; }
+
     // False when the text could not be stored.
     virtual bool write(const std::string& application, const std::string& section, const std::string& key,
                        const std::string& text) = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,11 +36,28 @@ InstanceLock::InstanceLock(const std::string& settingsFile) : lockFile_(Instance
         return;
     }
     // O_NOFOLLOW: a symlink planted in place of the lock file is not followed.
-    fd_ = ::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // O_NONBLOCK: a FIFO planted there would otherwise hold the open for good.
+    // O_EXCL first, to know whether the file is ours to hand over.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    fd_ = ::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0600);
+    if (fd_ >= 0)
+        HandToFoldersOwner(lockFile_);
+    else if (errno == EEXIST)
+        fd_ = ::open(lockFile_.c_str(), O_RDWR | kFlags);
     if (fd_ < 0 && (errno == EROFS || errno == EACCES)) // a read-only home that once had a lock
-        fd_ = ::open(lockFile_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        fd_ = ::open(lockFile_.c_str(), O_RDONLY | kFlags);
     if (fd_ < 0) {
-        problem_ = lockFile_ + ": " + std::strerror(errno);
+        int error = errno;
+        problem_ = lockFile_ + ": " + std::strerror(error);
+        if (error == ELOOP)
+            refuse("シンボリックリンクです");
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        refuse("通常のファイルではありません");
+        ::close(fd_);
+        fd_ = -1;
         return;
     }
     int result;
@@ -56,6 +74,11 @@ InstanceLock::InstanceLock(const std::string& settingsFile) : lockFile_(Instance
     }
     ::close(fd_);
     fd_ = -1;
+}
+
+void InstanceLock::refuse(const std::string& reason) {
+    state_ = State::Refused;
+    problem_ = "ロックファイル " + lockFile_ + " を使えないため、起動しませんでした: " + reason;
 }
 
 InstanceLock::~InstanceLock() {

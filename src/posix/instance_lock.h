@@ -10,7 +10,10 @@ namespace tarnwick {
 // instance never blocks the next start.
 class InstanceLock {
 public:
-    enum class State { Held, HeldElsewhere, Unavailable };
+    // Unavailable: no lock can be made at all (a read-only home); Refused: the
+    // lock file's name holds something that is no lock file (a FIFO, a link),
+    // put there to stop or to fool us.
+    enum class State { Held, HeldElsewhere, Unavailable, Refused };
 
     // Takes the lock that guards `settingsFile`. Every spelling of the file's path
     // (a symlink, a trailing slash, "..") leads to the same lock.
@@ -20,11 +23,13 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     State state() const { return state_; }
-    // The lock file, and for Unavailable the reason it could not be used.
+    // The lock file, and for Unavailable and Refused the reason it could not be used.
     const std::string& lockFile() const { return lockFile_; }
     const std::string& problem() const { return problem_; }
 
 private:
+    void refuse(const std::string& reason);
+
     State state_ = State::Unavailable;
     int fd_ = -1;
     std::string lockFile_;

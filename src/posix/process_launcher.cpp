@@ -4,12 +4,15 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +20,8 @@
 #include "posix/descriptor.h"
 #include "posix/dump_lock.h"
 #include "posix/file_paths.h"
+#include "posix/file_trust.h"
+#include "posix/parameter_file.h"
 #include "posix/program_search.h"
 #include "core/errors.h"
 
@@ -69,6 +74,46 @@ void reap(pid_t pid) {
     _exit(kExecFailed);
 }
 
+// Only a script is handed to sh when it lacks its run bit or its "#!" line: a
+// program file is never read as shell commands.
+bool looksLikeText(const std::string& path) {
+    Fd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0)
+        return false;
+    char head[512];
+    ssize_t n = readFully(file.get(), head, sizeof head);
+    if (n < 0)
+        return false;
+    std::string_view start(head, std::size_t(n));
+    return !start.starts_with("\x7f" "ELF") && start.find('\0') == std::string_view::npos;
+}
+
+ErrorInfo ownError(int number, const std::string& text) {
+    ErrorInfo error = SystemError(number);
+    error.description = text;
+    return error;
+}
+
+// The names the process will write and the folders they sit in, looked at just
+// before it starts; `shared` collects folders worth a warning.
+std::optional<ErrorInfo> refuseUnsafeWrites(const std::vector<std::string>& files, std::vector<std::string>& shared) {
+    for (const std::string& file : files) {
+        if (file.empty())
+            continue;
+        std::string folder = std::filesystem::path(file).parent_path().string();
+        FolderCheck check = CheckWrittenFolder(folder.empty() ? "." : folder);
+        if (check.refusal)
+            return RefusalError(EPERM, *check.refusal);
+        for (const std::string& each : check.warnings) {
+            if (std::find(shared.begin(), shared.end(), each) == shared.end())
+                shared.push_back(each);
+        }
+        if (std::optional<std::string> why = WhyNotWritable(file))
+            return RefusalError(EPERM, *why);
+    }
+    return std::nullopt;
+}
+
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
     for (std::string& s : strings)
@@ -82,6 +127,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 struct ChildPlan {
     std::string program;
     bool viaShell = false;
+    bool textFile = false;
     std::vector<std::string> args;
     std::vector<std::string> shellArgs;
     std::vector<std::string> environment;
@@ -92,6 +138,7 @@ struct ChildPlan {
     long maxFd = 0;
     int devNull = -1;
     int lockFd = -1; // handed to the program, which holds the lock while it runs
+    int parameterFd = -1; // the program's parameter file, named in its arguments
     bool privateFiles = false;
     int pidPipe = -1;
     int errorPipe = -1;
@@ -123,11 +170,13 @@ struct ChildPlan {
     // close-on-exec rather than closing them keeps the error pipe usable until exec.
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         for (long fd = 3; fd < plan.maxFd; ++fd) {
-            if (fd != plan.errorPipe && fd != plan.lockFd)
+            if (fd != plan.errorPipe && fd != plan.lockFd && fd != plan.parameterFd)
                 close(int(fd));
         }
     }
     if (plan.lockFd >= 0 && fcntl(plan.lockFd, F_SETFD, 0) != 0)
+        failInChild(plan.errorPipe, errno);
+    if (plan.parameterFd >= 0 && fcntl(plan.parameterFd, F_SETFD, 0) != 0)
         failInChild(plan.errorPipe, errno);
     if (plan.privateFiles)
         umask(077);
@@ -135,7 +184,7 @@ struct ChildPlan {
     if (!plan.viaShell) {
         execve(plan.program.c_str(), plan.argv.data(), plan.envp.data());
         // A script without a "#!" line: do what a shell does and read it with sh.
-        if (errno != ENOEXEC)
+        if (errno != ENOEXEC || !plan.textFile)
             failInChild(plan.errorPipe, errno);
     }
     execve(kShell, plan.shellArgv.data(), plan.envp.data());
@@ -165,7 +214,9 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
         return SystemError(EINVAL);
     std::vector<std::string> words;
     std::string program;
-    if (request.wholeLineMayNameAFile && !commandLine.empty() && IsRegularFile(commandLine)) {
+    // A bare name is looked for on PATH only: a file of that name in the working
+    // folder (anyone's, in a shared one) must not run instead.
+    if (request.wholeLineMayNameAFile && commandLine.find('/') != std::string::npos && IsRegularFile(commandLine)) {
         words.push_back(commandLine);
         program = commandLine;
     } else {
@@ -183,18 +234,48 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
         words.push_back(argument);
     }
 
+    if (request.ourProgramOnly) {
+        if (std::optional<std::string> why = WhyNotTrusted(program))
+            return RefusalError(EPERM, *why);
+    }
+    struct statvfs volume {};
+    if (IsRegularFile(program) && statvfs(program.c_str(), &volume) == 0 && (volume.f_flag & ST_NOEXEC))
+        return ownError(EACCES, program + " は実行が禁じられたファイルシステム (noexec) にあります");
+
     Fd lock;
+    std::vector<std::string> sharedFolders;
     if (!request.exclusiveFile.empty()) {
-        std::string file = ResolvedPath(request.exclusiveFile);
-        if (LockExclusively(LockFileOf(file), lock) == LockOutcome::InUse)
-            return FileInUseError(file);
+        std::string file = PathWithResolvedFolder(request.exclusiveFile);
+        std::string lockFile = LockFileOf(file);
+        std::string why;
+        switch (LockExclusively(lockFile, lock, &why)) {
+        case LockOutcome::InUse: return FileInUseError(file, lockFile);
+        case LockOutcome::Refused: return RefusalError(EPERM, why);
+        case LockOutcome::Taken:
+        case LockOutcome::NotPossible: break;
+        }
+    }
+    // Under the lock, so that no other export of ours changes them meanwhile.
+    if (auto refusal = refuseUnsafeWrites({request.exclusiveFile, request.alsoWrites}, sharedFolders))
+        return *refusal;
+
+    // Made before the plan: the descriptor's number is part of the arguments. It
+    // stays close-on-exec here, so only this program inherits it.
+    Fd parameters;
+    if (!request.parameterFile.empty()) {
+        if (int error = MakeSealedFile(request.parameterFile, parameters))
+            return SystemError(error);
+        words.insert(words.begin() + 1, "PARFILE=" + InheritedFileName(parameters.get()));
     }
 
     ChildPlan plan;
     plan.program = program;
+    plan.textFile = IsRegularFile(program) && looksLikeText(program);
     plan.viaShell = IsRegularFile(program) && access(program.c_str(), X_OK) != 0;
     if (plan.viaShell && access(program.c_str(), R_OK) != 0)
         return SystemError(errno);
+    if (plan.viaShell && !plan.textFile)
+        return ownError(EACCES, program + " には実行の許可がなく、スクリプトでもありません");
     plan.args = words;
     // "./" keeps sh from reading a name like "-x" as an option or looking it up in PATH.
     plan.shellArgs = {"sh", program.front() == '/' ? program : "./" + program};
@@ -218,6 +299,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
         return SystemError(errno);
     plan.devNull = devNull.get();
     plan.lockFd = lock.get();
+    plan.parameterFd = parameters.get();
     plan.privateFiles = request.privateFiles;
     plan.pidPipe = pidWrite.get();
     plan.errorPipe = errorWrite.get();
@@ -259,7 +341,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
     }
     if (child < 0)
         return SystemError(ECHILD);
-    return Launched{ProcessId(child), program};
+    return Launched{ProcessId(child), program, sharedFolders};
 }
 
 } // namespace tarnwick

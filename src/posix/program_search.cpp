@@ -88,15 +88,15 @@ std::optional<std::string> FindProgram(const std::string& word, const std::strin
         return std::nullopt;
     if (word.find('/') != std::string::npos)
         return word;
-    std::vector<std::string> dirs = searchDirectories(pathVariable);
-    for (const std::string& dir : dirs) {
+    // One pass in PATH order, as the shell searches: a later folder must never win
+    // over an earlier one, or a look-alike planted further down PATH (a world-writable
+    // folder, say) would run instead of the real program and get the password. Within
+    // a folder the exact name comes first; settings written for the export utilities'
+    // home platform say "EXP80" where the installed program is "exp80".
+    for (const std::string& dir : searchDirectories(pathVariable)) {
         std::string candidate = joinPath(dir, word);
         if (isExecutableFile(candidate))
             return candidate;
-    }
-    // Settings written for the export utilities' home platform say "EXP80" where
-    // the installed program is "exp80".
-    for (const std::string& dir : dirs) {
         if (auto found = findIgnoringCase(dir, word))
             return found;
     }

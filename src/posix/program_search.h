@@ -6,8 +6,9 @@
 namespace tarnwick {
 
 // The program a command word names: a word with '/' is a path; otherwise the
-// directories of `pathVariable` are searched for an executable file of exactly that
-// name, then, in a second pass, for one whose name matches ignoring ASCII case.
+// directories of `pathVariable` are searched in order, and the first one that holds
+// an executable file of that name wins: of exactly that name, or else of one that
+// matches it ignoring ASCII case.
 std::optional<std::string> FindProgram(const std::string& word, const std::string& pathVariable);
 
 // PATH, or where the C library's exec functions search when it is unset.

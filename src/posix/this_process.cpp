@@ -18,12 +18,20 @@ bool PosixProcess::previousInstanceRunning() {
         return false;
     case InstanceLock::State::HeldElsewhere:
         return true;
+    case InstanceLock::State::Refused:
+        return false;
     case InstanceLock::State::Unavailable:
         std::fprintf(stderr, "tarnwick: cannot take the instance lock (%s); running without the one-instance check\n",
                      lock_->problem().c_str());
         return false;
     }
     return false;
+}
+
+std::optional<std::string> PosixProcess::refusedStart() {
+    if (lock_ && lock_->state() == InstanceLock::State::Refused)
+        return lock_->problem();
+    return std::nullopt;
 }
 
 void PosixProcess::endProcess(int status) {

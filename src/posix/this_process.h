@@ -19,6 +19,7 @@ public:
     // at all (a read-only home), the user is not locked out of the backup: the
     // program runs and says so on standard error.
     bool previousInstanceRunning() override;
+    std::optional<std::string> refusedStart() override;
     void endProcess(int status) override;
 
 private:

@@ -1,7 +1,5 @@
 #include "qt/dbus_notifier.h"
 
-#include <unistd.h>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -14,6 +12,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include "qt/session_bus.h"
 
 namespace tarnwick {
 
@@ -43,13 +43,12 @@ QDBusMessage notifyCall(const std::string& summary, const std::string& body, Not
 
 } // namespace
 
-bool SessionBusAnnounced() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address)
-        return true;
-    // systemd's user bus, found by libdbus on its own when the address is unset.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && *runtime && ::access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
+DBusNotifier::DBusNotifier() {
+    // The connection is made now, at start, where a bus that does not answer has
+    // already been ruled out, rather than at the first failed export: a click or a
+    // tick must never wait for the bus.
+    if (SessionBusAnnounced())
+        QDBusConnection::sessionBus();
 }
 
 void DBusNotifier::notify(const std::string& summary, const std::string& body, Urgency urgency) {

@@ -12,6 +12,7 @@ namespace tarnwick {
 // message is simply not shown.
 class DBusNotifier : public Notifier {
 public:
+    DBusNotifier();
     void notify(const std::string& summary, const std::string& body, Urgency urgency) override;
 };
 
@@ -29,10 +30,5 @@ public:
 private:
     std::chrono::milliseconds limit_;
 };
-
-// Whether a session bus is there to be asked at all. Without one the D-Bus
-// library would try to start a bus of its own (X11 autolaunch), which a backup
-// tool has no business doing.
-bool SessionBusAnnounced();
 
 } // namespace tarnwick

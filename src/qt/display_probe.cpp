@@ -1,11 +1,9 @@
 #include "qt/display_probe.h"
 
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <wayland-client-core.h>
 #include <xcb/xcb.h>
 
 #include <QFileInfo>
@@ -16,9 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/child_probe.h"
+
 namespace tarnwick {
 namespace {
 
+// A connect() to a display whose host has gone away can block for minutes, and a
+// compositor that has been stopped accepts and never answers.
 constexpr auto kProbeTimeLimit = std::chrono::seconds(5);
 
 std::vector<std::string> platformList(std::string_view value) {
@@ -63,55 +65,46 @@ bool wayland(const DisplayProbes& probes) {
     return probes.waylandPluginInstalled() && probes.waylandReachable(name);
 }
 
-// Runs `probe` in a child and gives it a few seconds: a connect() to a display
-// whose host has gone away can block for minutes, and a broken display library
-// must not take us down.
-bool probeInChild(const std::function<bool()>& probe) {
-    pid_t child = ::fork();
-    if (child < 0)
-        return false;
-    if (child == 0)
-        ::_exit(probe() ? 0 : 1);
-    auto deadline = std::chrono::steady_clock::now() + kProbeTimeLimit;
-    int status = 0;
-    while (true) {
-        pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0)
-            return false;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return false;
-        }
-        ::poll(nullptr, 0, 20);
-    }
-}
-
 } // namespace
 
 DisplayProbes SystemDisplayProbes() {
     DisplayProbes probes;
     probes.environment = [](const char* name) { return std::getenv(name); };
     probes.x11Reachable = [](const std::string& display) {
-        return probeInChild([&] {
-            xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-            bool ok = connection && xcb_connection_has_error(connection) == 0;
-            xcb_disconnect(connection);
-            return ok;
-        });
+        return AnswersInChild(
+            [&] {
+                xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+                bool ok = connection && xcb_connection_has_error(connection) == 0;
+                xcb_disconnect(connection);
+                return ok;
+            },
+            kProbeTimeLimit);
     };
     probes.waylandReachable = [](const std::string& socketPath) {
-        return probeInChild([&] {
-            sockaddr_un address{};
-            if (socketPath.size() >= sizeof address.sun_path)
-                return false;
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            return fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        });
+        return AnswersInChild(
+            [&] {
+                sockaddr_un address{};
+                if (socketPath.size() >= sizeof address.sun_path)
+                    return false;
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+                int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                    return false;
+                // A connection alone proves nothing: a stopped or frozen compositor
+                // still accepts, and Qt would then wait for its first answer for
+                // ever. One round trip (a sync request and its "done") shows that
+                // somebody serves the socket. Our own socket rather than
+                // wl_display_connect(): that would take an inherited WAYLAND_SOCKET
+                // instead, which belongs to Qt.
+                wl_display* display = wl_display_connect_to_fd(fd);
+                if (!display)
+                    return false;
+                bool answered = wl_display_roundtrip(display) >= 0;
+                wl_display_disconnect(display);
+                return answered;
+            },
+            kProbeTimeLimit);
     };
     probes.waylandPluginInstalled = [] {
         QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/");

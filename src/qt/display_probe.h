@@ -28,9 +28,10 @@ struct DisplayProbes {
     std::function<bool()> waylandPluginInstalled;
 };
 
-// The real probes: an X connection with its authorisation handshake, a connect()
-// to the compositor's socket; each in a child process with a time limit, so that
-// a display behind a dead network link cannot hang us.
+// The real probes: an X connection with its authorisation handshake, a round trip
+// to the Wayland compositor; each in a child process with a time limit, so that a
+// display behind a dead network link or a compositor that never answers cannot
+// hang us.
 DisplayProbes SystemDisplayProbes();
 
 // Follows QT_QPA_PLATFORM (a ';'-separated list, tried in order) when set;

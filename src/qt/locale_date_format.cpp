@@ -8,7 +8,14 @@ namespace tarnwick {
 std::string QtDateFormat::abbreviatedWeekday(const LocalDateTime& date) {
     // Qt numbers the weekdays from Monday = 1 to Sunday = 7.
     int qtDay = date.weekday == 0 ? 7 : date.weekday;
-    return locale_.dayName(qtDay, QLocale::ShortFormat).toStdString();
+    // The stamp goes into file names on a command line that is split at blanks:
+    // Vietnamese "Th 7" would hand the export "FILE=…_Th" and "7.dmp" as two
+    // arguments, and six weekdays would write one file. Without its blanks (of any
+    // kind: Qt's locales also use no-break spaces) each stamp stays one word and the
+    // seven stay distinct.
+    QString day = locale_.dayName(qtDay, QLocale::ShortFormat);
+    day.removeIf([](QChar c) { return c.isSpace(); });
+    return day.toStdString();
 }
 
 std::string QtDateFormat::longDate(const LocalDateTime& date) {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QSettings>
 
 #include "posix/file_paths.h"
+#include "posix/file_trust.h"
 #include "core/settings_file.h"
 
 namespace tarnwick {
@@ -131,13 +134,14 @@ std::string UserConfigFolder() {
     return folder + "/.config";
 }
 
-IniSettingsStore::IniSettingsStore(std::string configDir) : configDir_(std::move(configDir)) {
+IniSettingsStore::IniSettingsStore(std::string configDir, Journal* journal)
+    : configDir_(std::move(configDir)), journal_(journal) {
     if (configDir_.empty())
         configDir_ = UserConfigFolder();
 }
 
-IniSettingsStore IniSettingsStore::InFile(std::string file) {
-    IniSettingsStore store;
+IniSettingsStore IniSettingsStore::InFile(std::string file, Journal* journal) {
+    IniSettingsStore store({}, journal);
     store.file_ = std::move(file);
     return store;
 }
@@ -148,35 +152,107 @@ std::string IniSettingsStore::filePath(const std::string& application) const {
     return configDir_ + "/" + application + "/" + application + ".conf";
 }
 
+std::optional<IniSettingsStore::Entries> IniSettingsStore::fail(std::string why) {
+    whyUnreadable_ = std::move(why);
+    return std::nullopt;
+}
+
+std::optional<IniSettingsStore::Entries> IniSettingsStore::load(const std::string& file) {
+    auto identityOf = [](const struct stat& st) {
+        return Identity{st.st_dev, st.st_ino, st.st_size,
+                        st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+                        st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+    };
+    // Eight keys are read one by one at every start; the file is read once.
+    struct stat now {};
+    if (file == cachedFile_ && ::stat(file.c_str(), &now) == 0 && identityOf(now) == cachedIdentity_)
+        return cachedEntries_;
+    cachedFile_.clear();
+    whyUnreadable_.clear();
+
+    // O_NONBLOCK: a FIFO in the file's place must not hold the start for good.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Only a file that is not there is a first run. A folder on the way that
+        // is a file or cannot be searched hides a file that may well exist.
+        if (errno == ENOENT)
+            return Entries{};
+        return fail(file + ": " + std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(file + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(file + " は通常のファイルではありません");
+    if (std::optional<std::string> why = WhyNotTrusted(file))
+        return fail("設定ファイルを使いません: " + *why);
+    if (st.st_size > kMaxFileBytes)
+        return fail(file + " は大きすぎます (" + std::to_string(st.st_size) + " バイト、上限 1 MiB)");
+    if ((st.st_mode & 077) != 0) {
+        // It holds the password.
+        bool narrowed = ::fchmod(fd, st.st_mode & 0700) == 0;
+        if (journal_) {
+            JournalEntry entry;
+            entry.priority = narrowed ? JournalPriority::Info : JournalPriority::Warning;
+            entry.event = narrowed ? "settings file narrowed to owner-only" : "settings file readable by others";
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+            entry.fields = {{"file", file}, {"mode", mode}};
+            if (!narrowed)
+                entry.fields.emplace_back("error", std::strerror(errno));
+            journal_->write(entry);
+        }
+        ::fstat(fd, &st);
+    }
+
+    // Read and then looked at, so that a file grown since fstat is caught too.
+    std::string content(std::size_t(kMaxFileBytes) + 1, '\0');
+    std::size_t got = 0;
+    while (got < content.size()) {
+        ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(file + ": " + std::strerror(errno));
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    if (got > std::size_t(kMaxFileBytes))
+        return fail(file + " は大きすぎます (上限 1 MiB)");
+    content.resize(got);
+
+    std::optional<QSettings::SettingsMap> map = readEntries(QByteArray(content.data(), qsizetype(content.size())));
+    std::optional<Entries> entries;
+    if (map) {
+        entries.emplace();
+        for (auto it = map->cbegin(); it != map->cend(); ++it) {
+            QByteArray value = it.value().toByteArray();
+            (*entries)[it.key().toStdString()] = std::string(value.constData(), std::size_t(value.size()));
+        }
+    }
+    cachedFile_ = file;
+    cachedIdentity_ = identityOf(st);
+    cachedEntries_ = entries;
+    return entries;
+}
+
 std::optional<std::string> IniSettingsStore::read(const std::string& application, const std::string& section,
                                                   const std::string& key, const std::string& defaultValue) {
-    std::string file = filePath(application);
-    // Only a file that is not there is a first run. A folder on the way that is a
-    // file or cannot be searched hides a file that may well exist.
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            return std::nullopt;
-    } else if (!S_ISREG(st.st_mode)) {
-        return std::nullopt;
-    }
     // Read directly rather than through the settings class: once it has failed to
     // read a file, it takes the unchanged file for an empty one on the next try,
     // and a corrupt file must fail every time.
-    QFile device(q(file));
-    if (!device.open(QIODevice::ReadOnly)) {
-        if (device.exists())
-            return std::nullopt;
-        return defaultValue;
-    }
-    std::optional<QSettings::SettingsMap> entries = readEntries(device.readAll());
-    if (!entries || device.error() != QFileDevice::NoError)
+    std::optional<Entries> entries = load(filePath(application));
+    if (!entries)
         return std::nullopt;
-    auto found = entries->constFind(q(section) + '/' + q(key));
-    if (found == entries->cend())
+    auto found = entries->find(section + '/' + key);
+    if (found == entries->end())
         return defaultValue;
-    QByteArray value = found->toByteArray();
-    return std::string(value.constData(), std::size_t(value.size()));
+    return found->second;
 }
 
 bool IniSettingsStore::write(const std::string& application, const std::string& section, const std::string& key,
@@ -185,6 +261,11 @@ bool IniSettingsStore::write(const std::string& application, const std::string& 
     QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return false;
+    // Root saving with a user's home (sudo -E) must leave the file that user's:
+    // the atomic replace below makes a new file, which would be root's.
+    QByteArray native = QFile::encodeName(path);
+    struct stat before {};
+    const bool existed = ::stat(native.constData(), &before) == 0;
     if (!prepareFile(path))
         return false;
     QSettings settings(path, fileFormat());
@@ -196,7 +277,14 @@ bool IniSettingsStore::write(const std::string& application, const std::string& 
     if (settings.status() != QSettings::NoError)
         return false;
     // The atomic save replaces the file; make sure the new one is owner-only too.
-    return ::chmod(QFile::encodeName(path).constData(), 0600) == 0;
+    if (::chmod(native.constData(), 0600) != 0)
+        return false;
+    if (::geteuid() == 0) {
+        if (existed)
+            return ::lchown(native.constData(), before.st_uid, before.st_gid) == 0;
+        HandToFoldersOwner(native.toStdString());
+    }
+    return true;
 }
 
 } // namespace tarnwick

@@ -9,7 +9,7 @@ namespace tarnwick {
 namespace {
 
 const std::string kExport80 =
-    "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log";
+    "EXP80 GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log";
 const std::string kQuestion = "ﾊﾞｯｸｱｯﾌﾟを実行します。\r\nよろしいですか？";
 
 class RunButton : public testing::Test, protected ConfiguredBackup {
@@ -82,8 +82,9 @@ TEST_F(RunButton, FailedBatchFileIsReportedAfterTheExportStarted) {
     run.cmdGetFile_Click();
     EXPECT_EQ(launcher.commandLines(), (std::vector<std::string>{kExport80, "after.sh"}));
     ASSERT_EQ(box.shown.size(), 1u);
+    // The system's words alone would not say which file could not be run.
     EXPECT_EQ(box.shown[0].text, "ｴﾗｰ番号  8\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
-                                 "Exec format error");
+                                 "バッチファイル after.sh (PATH から検索): Exec format error");
 }
 
 TEST_F(RunButton, SettingsChangedBetweenClicksApplyAtOnce) {
@@ -94,7 +95,7 @@ TEST_F(RunButton, SettingsChangedBetweenClicksApplyAtOnce) {
     backup.Settings.Connect = {"scott", "tiger"};
     run.cmdGetFile_Click();
     EXPECT_EQ(launcher.commandLines(),
-              (std::vector<std::string>{kExport80, "EXP73 scott/tiger@ExampleDb FILE=/backup/Exp73_scott.dmp OWNER=scott"}));
+              (std::vector<std::string>{kExport80, "EXP73 FILE=/backup/Exp73_scott.dmp OWNER=scott"}));
 }
 
 TEST_F(RunButton, ExportStillWritingTheSameDumpIsNotStartedTwice) {
@@ -129,6 +130,51 @@ TEST_F(RunButton, ExportStillWritingTheSameDumpIsNotStartedTwice) {
         EXPECT_TRUE(launcher.launches[batch].exclusiveFile.empty()) << "a batch file holds no dump";
     }
     EXPECT_FALSE(launcher.launches[0].wholeLineMayNameAFile) << "an export line is never a file name";
+}
+
+TEST_F(RunButton, ThePasswordGoesToTheExportAloneInItsParameterFile) {
+    backup.AutoRun = 1;
+    backup.Settings.BatFilePath = "after.sh";
+    run.cmdGetFile_Click();
+    ASSERT_EQ(launcher.launches.size(), 2u);
+    EXPECT_EQ(launcher.launches[0].commandLine, kExport80);
+    EXPECT_EQ(launcher.launches[0].parameterFile, "USERID=system/bristle@ExampleDb\n");
+    EXPECT_EQ(launcher.launches[1].parameterFile, "");
+    for (const JournalEntry& entry : journal.entries)
+        EXPECT_EQ(entry.event.find("password"), std::string::npos) << entry.event;
+}
+
+TEST_F(RunButton, APasswordLeftOnTheCommandLineIsJournaledOnceItWasThere) {
+    backup.AutoRun = 1;
+    backup.Settings.Connect[1] = "pa#ss";
+    backup.Settings.BatFilePath = "after.sh";
+    run.cmdGetFile_Click();
+    ASSERT_EQ(launcher.launches.size(), 2u);
+    EXPECT_EQ(launcher.launches[0].commandLine,
+              "EXP80 system/pa#ss@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log");
+    EXPECT_EQ(launcher.launches[0].parameterFile, "");
+    EXPECT_TRUE(box.shown.empty()) << "the journal says it, no box";
+    std::vector<std::string> events;
+    for (const JournalEntry& entry : journal.entries)
+        events.push_back(entry.event);
+    EXPECT_EQ(events, (std::vector<std::string>{"export started", "export password visible to other users",
+                                                "batch file started"}));
+    const JournalEntry& visible = journal.entries[1];
+    EXPECT_EQ(visible.priority, JournalPriority::Warning);
+    EXPECT_EQ(visible.field("pid"), journal.entries[0].field("pid"));
+    EXPECT_EQ(visible.field("program"), "/opt/oracle/bin/EXP80");
+    EXPECT_EQ(visible.field("reason").rfind("the password holds", 0), 0u) << visible.field("reason");
+    for (const std::string& line : journal.lines())
+        EXPECT_EQ(line.find("pa#ss"), std::string::npos) << line;
+
+    // An export that never started showed its arguments to nobody.
+    launcher.finishAll();
+    journal.entries.clear();
+    launcher.failAt(1, NotFoundError());
+    run.cmdGetFile_Click();
+    ASSERT_FALSE(journal.entries.empty());
+    for (const JournalEntry& entry : journal.entries)
+        EXPECT_EQ(entry.event, "export failed");
 }
 
 TEST_F(RunButton, LineBreakOrNulInASettingStartsNothing) {

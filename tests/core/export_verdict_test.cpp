@@ -4,11 +4,7 @@
 
 #include "support/case_names.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include "support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
@@ -37,13 +33,6 @@ TEST_P(VerdictTest, ReadsTheUtilitysLastWord) {
     ExportVerdict verdict = VerdictOfLogText(c.log);
     EXPECT_EQ(verdict.kind, c.kind);
     EXPECT_EQ(verdict.line, c.line);
-
-    TempDir temp;
-    std::filesystem::path file = temp.path() / "Exp80_scott.log";
-    std::ofstream(file, std::ios::binary) << c.log;
-    ExportVerdict fromFile = VerdictOfLogFile(file.string());
-    EXPECT_EQ(fromFile.kind, c.kind);
-    EXPECT_EQ(fromFile.line, c.line);
 }
 
 const Case kCases[] = {
@@ -67,20 +56,6 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Logs, VerdictTest, testing::ValuesIn(kCases), CaseName());
-
-TEST(VerdictOfLogFile, AMissingLogOrALongOneIsHandled) {
-    EXPECT_EQ(VerdictOfLogFile("/nonexistent/Exp80_scott.log").kind, Kind::None);
-    TempDir temp;
-    EXPECT_EQ(VerdictOfLogFile(temp.path().string()).kind, Kind::None) << "a folder where the log belongs";
-    std::filesystem::path file = temp.path() / "long.log";
-    {
-        std::ofstream log(file, std::ios::binary);
-        for (int i = 0; i < 20000; ++i)
-            log << ". . exporting table                      T" << i << "          4 rows exported\n";
-        log << "Export terminated successfully with warnings.\n";
-    }
-    EXPECT_EQ(VerdictOfLogFile(file.string()).kind, Kind::Warnings);
-}
 
 } // namespace
 } // namespace tarnwick

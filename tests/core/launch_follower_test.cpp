@@ -11,6 +11,7 @@
 #include "support/configured_backup.h"
 #include "support/fake_child_watcher.h"
 #include "support/fake_journal.h"
+#include "support/fake_log_reader.h"
 #include "support/fake_launcher.h"
 #include "support/fake_notifier.h"
 #include "support/scoped_env.h"
@@ -48,7 +49,8 @@ protected:
     FakeJournal journal;
     FakeChildWatcher watcher;
     FakeNotifier notifier;
-    LaunchFollower follower{watcher, journal, notifier, launcher};
+    FakeLogReader logs;
+    LaunchFollower follower{watcher, journal, notifier, logs, launcher};
     ExportStarter starter{launcher, journal, &follower};
     ExportRun run{backup, box, starter};
 };
@@ -63,8 +65,10 @@ TEST_F(FollowedExport, AFailedExportLeavesOneJournalLineAndOneNotification) {
 
     writeLog("EXP-00056: ORACLE error 1017 encountered\nEXP-00000: Export terminated unsuccessfully\n");
     ASSERT_TRUE(end(pidOf(0), {false, 1, 12.34}));
-    ASSERT_EQ(journal.entries.size(), 2u);
-    EXPECT_EQ(journal.entries[1].priority, JournalPriority::Error);
+    // Started, the password left on its command line (it holds a blank), ended.
+    ASSERT_EQ(journal.entries.size(), 3u);
+    EXPECT_EQ(journal.entries[1].event, "export password visible to other users");
+    EXPECT_EQ(journal.entries[2].priority, JournalPriority::Error);
     EXPECT_EQ(lastLine(), "export ended: trigger=unattended program=/opt/oracle/bin/EXP80 dump=/backup/Exp80_scott.dmp pid=1000 "
                           "status=1 verdict=\"Export terminated unsuccessfully\" elapsed=12.3s");
     ASSERT_EQ(notifier.shown.size(), 1u);
@@ -196,6 +200,7 @@ TEST_F(AfterBackupStep, GetsTheOutcomeTheDumpAndTheLogOnceTheExportHasEnded) {
         const LaunchRequest& after = launcher.launches.back();
         EXPECT_EQ(after.commandLine, "/srv/scripts/copy to nas.sh") << "trimmed, and one path blanks and all";
         EXPECT_TRUE(after.wholeLineMayNameAFile);
+        EXPECT_TRUE(after.ourProgramOnly) << "the batch file's trust rules";
         EXPECT_TRUE(after.staysOurChild);
         EXPECT_EQ(after.arguments, (std::vector<std::string>{c.word, "/backup/Exp80_scott.dmp",
                                                              (work.path() / "Exp80_scott.log").string()}));

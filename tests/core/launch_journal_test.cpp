@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "core/export_run.h"
 #include "core/launch_journal.h"
 #include "support/configured_backup.h"
 #include "support/fake_journal.h"
+#include "core/errors.h"
 #include "support/fake_launcher.h"
 #include "core/journal_line.h"
 
@@ -37,7 +40,7 @@ class LaunchJournal : public testing::Test, protected ConfiguredBackup {
 protected:
     LaunchJournal() {
         backup.AutoRun = 1;
-        backup.Settings.Connect = {"scott", "Ti ger;9"};
+        backup.Settings.Connect = {"scott", "Ti-ger;9"};
     }
 
     FakeLauncher launcher;
@@ -106,11 +109,33 @@ TEST_F(LaunchJournal, ARefusedExportIsAWarningAndStartsNothing) {
     EXPECT_EQ(refused.field("trigger"), "unattended");
     EXPECT_EQ(refused.field("program"), "EXP80") << "no program was started";
     EXPECT_EQ(refused.field("message"),
-              "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: /backup/Exp80_scott.dmp");
+              "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: /backup/Exp80_scott.dmp"
+              " (ロックファイル /backup/Exp80_scott.dmp.lock)");
     EXPECT_EQ(journal.lines().size(), 2u);
 }
 
+// A refusal for a planted file is a refusal too, not a failed launch; and a
+// team's folder without the sticky bit is used, but noted.
+TEST_F(LaunchJournal, RefusalsAndSharedFoldersAreWarnings) {
+    launcher.failAt(1, RefusalError(EPERM, "/backup/Exp80_scott.dmp はシンボリックリンクです"));
+    run.cmdGetFile_Click();
+    ASSERT_EQ(journal.entries.size(), 1u);
+    EXPECT_EQ(journal.entries[0].event, "export refused");
+    EXPECT_EQ(journal.entries[0].priority, JournalPriority::Warning);
+
+    launcher.sharedFolders = {"/backup"};
+    run.cmdGetFile_Click();
+    ASSERT_EQ(journal.entries.size(), 3u);
+    EXPECT_EQ(journal.entries[1].event, "export started");
+    EXPECT_EQ(journal.entries[2].priority, JournalPriority::Warning);
+    EXPECT_EQ(journal.entries[2].field("folder"), "/backup");
+    EXPECT_NE(journal.entries[2].field("advice").find("chmod 3770"), std::string::npos);
+}
+
 TEST_F(LaunchJournal, NeverHoldsThePassword) {
+    // With a blank in it, the password stays on the command line, and each started
+    // export says so in a line of its own.
+    backup.Settings.Connect[1] = "Ti ger;9";
     const std::string password = backup.Settings.Connect[1];
     // A launcher whose message repeats the command line, password and all.
     ErrorInfo echoing = NotFoundError();
@@ -126,7 +151,8 @@ TEST_F(LaunchJournal, NeverHoldsThePassword) {
     launcher.failAt(1, echoing);
     run.cmdGetFile_Click();                        // export fails
 
-    ASSERT_EQ(journal.entries.size(), 6u);
+    ASSERT_EQ(journal.entries.size(), 8u);
+    EXPECT_EQ(journal.entries[1].event, "export password visible to other users");
     for (const std::string& line : journal.lines()) {
         SCOPED_TRACE(line);
         EXPECT_EQ(line.find(password), std::string::npos);

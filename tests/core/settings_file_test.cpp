@@ -49,6 +49,10 @@ TEST(SettingsFileRead, ValuesAreTakenAsTheyStand) {
          {{"S/A", "1 ; kept"}, {"S/B", "#kept"}}},
         // Windows line ends, a byte order mark, no line end at all.
         {"\xEF\xBB\xBF[S]\r\nA=1\r\nB= x \r\n\r\nC=last", {{"S/A", "1"}, {"S/B", "x"}, {"S/C", "last"}}},
+        // A last line cut off after its CR; a CR anywhere else stays in the value.
+        {"[S]\r\nGetTimeHH=02\r\nGetTimeMM=30\r", {{"S/GetTimeHH", "02"}, {"S/GetTimeMM", "30"}}},
+        {"[S]\r", {}},
+        {"[S]\nA=x\ry\nB=\r", {{"S/A", "x\ry"}, {"S/B", ""}}},
         {"[S]\nA=\"  both ends \t\"\nB=\"say \\\"hi\\\" C:\\\\x D:\\y\"\nC=\"\"\nD=  \"q\"  \r\n",
          {{"S/A", "  both ends \t"}, {"S/B", "say \"hi\" C:\\x D:\\y"}, {"S/C", ""}, {"S/D", "q"}}},
         {"[S]\nA=\"line 1\r\nline 2\n[T]\"\nB=2\n", {{"S/A", "line 1\r\nline 2\n[T]"}, {"S/B", "2"}}},

@@ -19,9 +19,11 @@ TEST(LoadSettings, EmptyStoreGivesTheDefaultsInKeyOrder) {
     expected.GetTimeHH = "00";
     expected.GetTimeMM = "00";
     expected.OracleVer = "02. ORACLE8 for Windows";
+    expected.PasswordOnCommandLine = "0";
     EXPECT_EQ(backup.Settings, expected);
     std::vector<std::string> readKeys = kKeyOrder;
-    readKeys.push_back("AfterBackup"); // written by hand only
+    readKeys.push_back("PasswordOnCommandLine"); // written by hand only
+    readKeys.push_back("AfterBackup");
     EXPECT_EQ(store.readKeys, readKeys);
 }
 

@@ -61,7 +61,7 @@ struct Situation {
 };
 
 const std::string kExport =
-    "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log";
+    "EXP80 GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log";
 
 // The program as start-up meets it, with fakes all round.
 struct StartupRig {
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .launched = {}, .exitStatus = std::nullopt},
         Situation{.name = "AutomaticFirstRunUsesWhatWasEntered", .arguments = "/A", .windowShown = false,
                   .boxes = {kNotice}, .steps = {"options", "optWeek", "run"}, .hour = "00", .minute = "00",
-                  .launched = {"EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/chosen/Exp80_system.dmp "
+                  .launched = {"EXP80 GRANTS=Y  FILE=/chosen/Exp80_system.dmp "
                                "LOG=Exp80_system.log"},
                   .exitStatus = 0},
         Situation{.name = "AutomaticFirstRunWithoutDisplayEndsUnexported", .arguments = "/A", .display = false,

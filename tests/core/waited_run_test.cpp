@@ -9,6 +9,7 @@
 #include "core/unattended_window.h"
 #include "support/fake_journal.h"
 #include "support/fake_launcher.h"
+#include "support/fake_log_reader.h"
 #include "support/fake_notifier.h"
 #include "support/fake_process.h"
 #include "support/fake_settings_store.h"
@@ -62,8 +63,9 @@ struct WaitedRig {
     FakeNotifier notifier;
     ScriptedWaiter waiter;
     std::ostringstream errors;
+    FakeLogReader logs;
     WaitedRun run{waiter, errors};
-    LaunchFollower follower{waiter, journal, notifier, launcher, &run};
+    LaunchFollower follower{waiter, journal, notifier, logs, launcher, &run};
     ExportStarter starter{launcher, journal, &follower};
     ExportRun exportRun{backup, box, starter};
     FakeProcess process;

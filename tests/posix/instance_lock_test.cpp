@@ -103,5 +103,28 @@ TEST_F(InstanceLockTest, AFolderThatCannotHoldTheLockIsReportedNotFatal) {
     EXPECT_EQ(InstanceLock("/").state(), State::Unavailable);
 }
 
+// What another user of a shared settings folder may put where the lock file
+// goes: nothing that is not a plain file is used, and the open never waits.
+TEST_F(InstanceLockTest, APlantedFIFOOrLinkIsRefusedAtOnce) {
+    const std::string lockFile = settingsFile() + ".instance.lock";
+    struct Case {
+        const char* name;
+        void (*plant)(const std::string&, const fs::path&);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& file, const fs::path&) { ASSERT_EQ(mkfifo(file.c_str(), 0666), 0); }},
+        {"symlink", [](const std::string& file, const fs::path& dir) { fs::create_symlink(dir / "elsewhere", file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(lockFile);
+        c.plant(lockFile, temp.path());
+        InstanceLock lock(settingsFile());
+        EXPECT_EQ(lock.state(), State::Refused);
+        EXPECT_NE(lock.problem().find("ロックファイル " + lockFile), std::string::npos) << lock.problem();
+        EXPECT_FALSE(fs::exists(temp.path() / "elsewhere"));
+    }
+}
+
 } // namespace
 } // namespace tarnwick

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +55,9 @@ struct Record {
     unsigned long long blocked = ~0ULL;
     unsigned long long ignored = ~0ULL;
     std::vector<std::pair<int, std::string>> fds;
+    std::vector<std::string> cmdline;      // the program's own arguments as /proc shows them to anyone
+    std::string parameterFileType;         // what stat says the file named by PARFILE= is
+    std::vector<std::string> parameterFileReads; // its bytes in hex, once per open by name
 };
 
 Record parseRecord(const fs::path& file) {
@@ -87,6 +91,12 @@ Record parseRecord(const fs::path& file) {
             record.blocked = std::stoull(value, nullptr, 16);
         } else if (key == "sig-Ign") {
             record.ignored = std::stoull(value, nullptr, 16);
+        } else if (key == "cmdline") {
+            record.cmdline.push_back(value);
+        } else if (key == "parfile-type") {
+            record.parameterFileType = value;
+        } else if (key == "parfile-hex") {
+            record.parameterFileReads.push_back(value);
         } else if (key == "fd") {
             std::size_t blank = value.find(' ');
             record.fds.emplace_back(std::stoi(value.substr(0, blank)), value.substr(blank + 1));
@@ -136,11 +146,13 @@ protected:
             kill(pid_t(pid), SIGKILL);
     }
 
-    LaunchResult launch(const std::string& line, bool batchFile = false, const std::string& exclusiveFile = {}) {
+    LaunchResult launch(const std::string& line, bool batchFile = false, const std::string& exclusiveFile = {},
+                        const std::string& parameterFile = {}) {
         std::error_code ignored;
         fs::remove(record_, ignored);
         LaunchRequest request;
         request.commandLine = line;
+        request.parameterFile = parameterFile;
         request.wholeLineMayNameAFile = batchFile;
         request.exclusiveFile = exclusiveFile;
         LaunchResult result = launcher_.launch(request);
@@ -268,15 +280,18 @@ TEST_F(PosixLauncherTest, ChildInheritsNoDescriptorOfOurs) {
     }
 }
 
-TEST(FindProgramTest, SearchesPathExactlyFirstThenIgnoringCase) {
+TEST(FindProgramTest, FirstFolderOnPathThatHoldsTheNameInAnyCaseWins) {
     TempDir temp;
-    const fs::path a = temp.path() / "a", b = temp.path() / "b", here = temp.path() / "here";
-    for (const fs::path& dir : {a, b, here})
+    const fs::path a = temp.path() / "a", b = temp.path() / "b", both = temp.path() / "both",
+                   here = temp.path() / "here";
+    for (const fs::path& dir : {a, b, both, here})
         fs::create_directory(dir);
     const auto exec = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
     const auto plain = fs::perms::owner_read | fs::perms::owner_write;
     writeScript(a / "exp80", "", exec);
     writeScript(b / "EXP80", "", exec);
+    writeScript(both / "Exp80", "", exec);
+    writeScript(both / "EXP80", "", exec);
     writeScript(a / "imp", "", plain);
     writeScript(b / "IMP", "", exec);
     fs::create_directory(a / "exp");
@@ -291,10 +306,15 @@ TEST(FindProgramTest, SearchesPathExactlyFirstThenIgnoringCase) {
     };
     const std::vector<Case> cases = {
         {"exp80", ab, a / "exp80"},
-        {"EXP80", ab, b / "EXP80"}, // an exact name later on PATH beats a case match earlier
-        {"Exp80", ab, a / "exp80"}, // no exact match: the first case match in PATH order
-        {"imp", ab, b / "IMP"},     // a file without the run bit is no program
-        {"exp", ab, b / "Exp"},     // nor is a directory
+        // An exact name further down PATH (a folder anybody can write, say) must not
+        // take the place of the program in an earlier one.
+        {"EXP80", ab, a / "exp80"},
+        {"EXP80", b.string() + ":" + a.string(), b / "EXP80"},
+        {"Exp80", ab, a / "exp80"},
+        {"EXP80", both.string(), both / "EXP80"}, // within one folder the exact name comes first
+        {"eXP80", both.string(), both / "EXP80"}, // and of two case matches the smallest name
+        {"imp", ab, b / "IMP"},                   // a file without the run bit is no program
+        {"exp", ab, b / "Exp"},                   // nor is a directory
         {"exp8", ab, std::nullopt},
         {"tool", ab, std::nullopt},
         {"tool", a.string() + ":", fs::path(".") / "tool"}, // an empty entry is the current directory
@@ -319,6 +339,8 @@ TEST_F(PosixLauncherTest, RunsProgramsFoundOnPathIgnoringCase) {
     fs::create_directory(upper);
     fs::create_symlink(kFixtures / "record-args", lower / "exp80");
     fs::create_symlink(kFixtures / "record-args", upper / "EXP80");
+    // Where a planted "EXP80" would be: later on PATH, in a folder anybody can write.
+    fs::permissions(upper, fs::perms::all | fs::perms::sticky_bit);
     const std::string systemPath = std::getenv("PATH") ? std::getenv("PATH") : "";
 
     struct Case {
@@ -327,7 +349,8 @@ TEST_F(PosixLauncherTest, RunsProgramsFoundOnPathIgnoringCase) {
     };
     const std::vector<Case> cases = {
         {lower.string() + ":" + systemPath, lower / "exp80"},
-        {lower.string() + ":" + upper.string() + ":" + systemPath, upper / "EXP80"},
+        {lower.string() + ":" + upper.string() + ":" + systemPath, lower / "exp80"},
+        {upper.string() + ":" + lower.string() + ":" + systemPath, upper / "EXP80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -350,7 +373,8 @@ TEST_F(PosixLauncherTest, StartsBatchFilesWithAndWithoutRunBit) {
     fs::create_symlink(kFixtures / "record-args", batchDir / "night backup");
     writeScript(batchDir / "no run bit.sh", batchText(true), plain);
     writeScript(batchDir / "no shebang.sh", batchText(false), exec);
-    writeScript(batchDir / "-x batch", batchText(true), plain);
+    fs::create_directory(batchDir / "sub");
+    writeScript(batchDir / "sub" / "-x batch", batchText(true), plain);
 
     struct Case {
         std::string line;
@@ -361,7 +385,7 @@ TEST_F(PosixLauncherTest, StartsBatchFilesWithAndWithoutRunBit) {
         {(batchDir / "night backup").string(), {}},
         {(batchDir / "no run bit.sh").string(), {}},
         {(batchDir / "no shebang.sh").string(), {}},
-        {"-x batch", {}},   // relative to our directory; must not reach sh as an option
+        {"sub/-x batch", {}}, // relative to our directory; must not reach sh as an option
         {quoted(kFixtures / "not-executable") + " one \"two words\"", {"one", "two words"}},
         {quoted(kFixtures / "no-shebang") + " one \"two words\"", {"one", "two words"}},
     };
@@ -448,7 +472,8 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
         ASSERT_NE(error, nullptr) << describe(second);
         EXPECT_EQ(error->number, EBUSY);
         EXPECT_EQ(error->source, "Tarnwick");
-        EXPECT_EQ(error->description, "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " + dump);
+        EXPECT_EQ(error->description, "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: " + dump +
+                                          " (ロックファイル " + (backup / ".Exp80_scott.dmp.lock").string() + ")");
     }
     // Another dump, and a batch file beside the export, are not held up.
     LaunchResult other = launch(quoted(kFixtures / "record-args"), false, (backup / "Exp80_scott_Sun.dmp").string());
@@ -474,6 +499,92 @@ TEST_F(PosixLauncherTest, AnExclusiveFileIsHeldByTheProgramUntilItEnds) {
         ADD_FAILURE() << "process " << child << " in state " << state << " is still our child";
 }
 
+std::string hex(std::string_view bytes) {
+    std::string out;
+    char digits[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", c);
+        out += digits;
+    }
+    return out;
+}
+
+// Memory files among our own descriptors.
+std::vector<std::string> ourMemoryFiles() {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.rfind("/memfd:", 0) == 0)
+            found.push_back(target);
+    }
+    return found;
+}
+
+TEST_F(PosixLauncherTest, AParameterFileIsTheProgramsAloneAndReadsWholeAtEveryOpen) {
+    const std::string parameters = "USERID=scott/tïger@orcl\n";
+    LaunchResult result = launch(quoted(kFixtures / "record-args") + "  GRANTS=Y  FILE=\"/b k/x.dmp\"", false, {},
+                                 parameters);
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+    EXPECT_TRUE(ourMemoryFiles().empty()) << "the parameter file stayed open here";
+    std::optional<Record> record = waitForRecord(record_);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->args.size(), 3u);
+    EXPECT_EQ(record->args[1], "GRANTS=Y");
+    EXPECT_EQ(record->args[2], "FILE=/b k/x.dmp");
+    const std::string prefix = "PARFILE=/proc/self/fd/";
+    ASSERT_EQ(record->args[0].rfind(prefix, 0), 0u) << record->args[0];
+    const int fd = std::stoi(record->args[0].substr(prefix.size()));
+    EXPECT_GT(fd, 2);
+    EXPECT_EQ(record->parameterFileReads, (std::vector<std::string>{hex(parameters), hex(parameters)}));
+    EXPECT_EQ(record->parameterFileType, "regular file");
+    bool inherited = false;
+    for (const auto& [number, target] : record->fds)
+        inherited = inherited || (number == fd && target.rfind("/memfd:", 0) == 0);
+    EXPECT_TRUE(inherited) << "fd " << fd << " is no memory file of the program's";
+    for (const std::string& word : record->cmdline)
+        EXPECT_EQ(word.find("tïger"), std::string::npos) << word;
+
+    // A start without parameters, such as the batch file beside it, gets none.
+    ASSERT_TRUE(std::holds_alternative<Launched>(launch(quoted(kFixtures / "record-args"), true)));
+    record = waitForRecord(record_);
+    ASSERT_TRUE(record);
+    for (const auto& [number, target] : record->fds)
+        EXPECT_EQ(target.rfind("/memfd:", 0), std::string::npos) << "fd " << number;
+    EXPECT_EQ(record->parameterFileType, "");
+}
+
+TEST_F(PosixLauncherTest, AParameterFileCannotBeChangedWhileTheProgramRuns) {
+    const fs::path go = temp_.path() / "go", waiter = temp_.path() / "waiter";
+    writeScript(waiter,
+                "#!/bin/sh\ntries=0\nwhile [ ! -e " + quoted(go) +
+                    " ] && [ \"$tries\" -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done\n",
+                fs::perms::owner_all);
+    LaunchResult result = launch(quoted(waiter), false, {}, "USERID=scott/tiger@orcl\n");
+    ASSERT_TRUE(std::holds_alternative<Launched>(result)) << describe(result);
+    const std::string procFd = "/proc/" + std::to_string(std::get<Launched>(result).pid) + "/fd/";
+    int found = -1;
+    for (const auto& entry : fs::directory_iterator(procFd)) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error).string().rfind("/memfd:", 0) == 0)
+            found = std::stoi(entry.path().filename().string());
+    }
+    ASSERT_GE(found, 0) << "the program holds no memory file";
+    // Opened for writing through the same name the program uses, as its owner may.
+    int fd = open((procFd + std::to_string(found)).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(fcntl(fd, F_GET_SEALS), F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
+    EXPECT_EQ(write(fd, "x", 1), -1);
+    EXPECT_EQ(ftruncate(fd, 0), -1);
+    EXPECT_EQ(ftruncate(fd, 4096), -1);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_size, 24);
+    EXPECT_EQ(st.st_mode & 0777, 0400u) << "readable by its owner only";
+    close(fd);
+    std::ofstream(go).put('\n');
+}
+
 TEST_F(PosixLauncherTest, AFailedStartLeavesItsExclusiveFileFree) {
     const std::string dump = (temp_.path() / "Exp80_scott.dmp").string();
     LaunchResult failed = launch("tarnwick-no-such-program a", false, dump);
@@ -487,14 +598,19 @@ TEST_F(PosixLauncherTest, AFailedStartLeavesItsExclusiveFileFree) {
     EXPECT_TRUE(waitForRecord(record_));
 }
 
-TEST_F(PosixLauncherTest, OnlyABatchFileMayBeNamedByTheWholeLine) {
+TEST_F(PosixLauncherTest, OnlyABatchFilePathMayBeNamedByTheWholeLine) {
     // A file in the working folder named exactly like an export's whole line.
     ScopedCwd cwd(temp_.path());
     fs::create_symlink(kFixtures / "record-args", temp_.path() / "tarnwick-no-such-program a");
     LaunchResult exportLine = launch("tarnwick-no-such-program a");
     ASSERT_TRUE(std::holds_alternative<ErrorInfo>(exportLine)) << "a file named like the line ran instead";
     EXPECT_EQ(std::get<ErrorInfo>(exportLine).number, ENOENT);
-    LaunchResult batchLine = launch("tarnwick-no-such-program a", true);
+    // A bare name is looked for on PATH only: in a shared working folder anyone
+    // could have put it there.
+    LaunchResult bareName = launch("tarnwick-no-such-program a", true);
+    ASSERT_TRUE(std::holds_alternative<ErrorInfo>(bareName)) << "a file in the working folder ran";
+    EXPECT_EQ(std::get<ErrorInfo>(bareName).number, ENOENT);
+    LaunchResult batchLine = launch("./tarnwick-no-such-program a", true);
     EXPECT_TRUE(std::holds_alternative<Launched>(batchLine)) << describe(batchLine);
     EXPECT_TRUE(waitForRecord(record_));
 }

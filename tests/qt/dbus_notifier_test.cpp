@@ -4,24 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QVariantMap>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 
+#include "support/private_session_bus.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -37,21 +38,6 @@ public:
         return true;
     }
     QList<QDBusMessage> received;
-};
-
-class PrivateSessionBus {
-public:
-    PrivateSessionBus() {
-        daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (daemon.waitForStarted() && daemon.waitForReadyRead(10000))
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~PrivateSessionBus() {
-        daemon.kill();
-        daemon.waitForFinished();
-    }
-    QProcess daemon;
-    QString address;
 };
 
 bool waitFor(const std::function<bool()>& condition) {
@@ -147,17 +133,21 @@ TEST(SettledDBusNotifier, ABusThatNeverAnswersCostsOnlyTheTimeLimit) {
     std::_Exit(testing::Test::HasFailure() ? 1 : 0);
 }
 
-TEST(SessionBusAnnounced, OnlyWhenAnAddressOrTheUserBusSocketIsThere) {
-    TempDir runtime;
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().c_str());
-    EXPECT_FALSE(SessionBusAnnounced());
-    std::ofstream(runtime.path() / "bus");
-    EXPECT_TRUE(SessionBusAnnounced());
-    qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_FALSE(SessionBusAnnounced());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    EXPECT_TRUE(SessionBusAnnounced());
+TEST(DBusNotifier, ABusThatStopsAnsweringHoldsUpNothing) {
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+    DBusNotifier notifier; // made at start, while the bus answers
+    // The session freezes while the window runs for days.
+    ASSERT_EQ(::kill(pid_t(bus.daemon.processId()), SIGSTOP), 0);
+    // A notification that waits for the bus kills this test within seconds
+    // instead of stopping the suite.
+    ::alarm(10);
+    for (int i = 0; i < 3; ++i)
+        notifier.notify("バックアップに失敗しました", "Exp80_scott.dmp: 終了コード 1", Notifier::Urgency::Critical);
+    QCoreApplication::processEvents();
+    ::alarm(0);
+    ::kill(pid_t(bus.daemon.processId()), SIGCONT);
 }
 
 } // namespace

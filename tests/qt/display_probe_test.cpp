@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/case_names.h"
+#include "support/virtual_x.h"
 
 #include <map>
 #include <set>
@@ -99,53 +100,79 @@ INSTANTIATE_TEST_SUITE_P(Machines, ChooseDisplayTest, testing::ValuesIn(kCases),
 } // namespace
 } // namespace tarnwick
 
-// The real probes against a real X server and a display nobody serves.
-#include <fcntl.h>
+// The real probes against a real X server and a display nobody serves, and
+// against Wayland sockets that do and do not answer.
 #include <signal.h>
-#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "support/silent_socket.h"
+#include "support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
 
-class VirtualX {
+// Just enough of a compositor for a round trip: it answers each wl_display.sync
+// with the callback's "done" and frees the callback's id; every other request
+// is read and left unanswered. Serves in a child process until destroyed.
+class RoundTripCompositor {
 public:
-    VirtualX() {
-        int fds[2];
-        if (pipe(fds) != 0)
+    explicit RoundTripCompositor(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 8) != 0)
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::string xvfb = "Xvfb";
-        std::string displayFd = "-displayfd", three = "3", noTcp = "-nolisten", tcp = "tcp";
-        char* argv[] = {xvfb.data(), displayFd.data(), three.data(), noTcp.data(), tcp.data(), nullptr};
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        // The server writes its number and a line feed once it accepts clients.
-        std::string number;
-        char c;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            display_ = ":" + number;
+        pid_ = ::fork();
+        if (pid_ == 0)
+            serve(listener);
+        ::close(listener);
     }
-    ~VirtualX() {
+    ~RoundTripCompositor() {
         if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
         }
     }
-    const std::string& display() const { return display_; }
+    RoundTripCompositor(const RoundTripCompositor&) = delete;
+    RoundTripCompositor& operator=(const RoundTripCompositor&) = delete;
+    bool serving() const { return pid_ > 0; }
 
 private:
+    [[noreturn]] static void serve(int listener) {
+        while (true) {
+            int client = ::accept(listener, nullptr, nullptr);
+            if (client < 0)
+                ::_exit(1);
+            // A message: sender object, then opcode (low 16 bits) and size in
+            // bytes (high 16 bits), then the arguments.
+            std::uint32_t message[64];
+            while (::recv(client, message, 8, MSG_WAITALL) == 8) {
+                std::uint32_t size = message[1] >> 16, opcode = message[1] & 0xffff;
+                if (size < 8 || size > sizeof message ||
+                    ::recv(client, message + 2, size - 8, MSG_WAITALL) != ssize_t(size - 8))
+                    break;
+                const std::uint32_t kDisplay = 1, kSync = 0, kDone = 0, kDeleteId = 1;
+                if (message[0] == kDisplay && opcode == kSync) {
+                    std::uint32_t callback = message[2];
+                    const std::uint32_t answer[] = {callback, (12u << 16) | kDone, 1,
+                                                    kDisplay, (12u << 16) | kDeleteId, callback};
+                    if (::send(client, answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer))
+                        break;
+                }
+            }
+            ::close(client);
+        }
+    }
+
     pid_t pid_ = -1;
-    std::string display_;
 };
 
 TEST(SystemDisplayProbes, ReachAnXServerOnlyWhenOneAnswers) {
@@ -157,6 +184,21 @@ TEST(SystemDisplayProbes, ReachAnXServerOnlyWhenOneAnswers) {
     VirtualX x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     EXPECT_TRUE(probes.x11Reachable(x.display())) << x.display();
+}
+
+TEST(SystemDisplayProbes, ReachAWaylandCompositorOnlyWhenItAnswers) {
+    TempDir runtime;
+    DisplayProbes probes = SystemDisplayProbes();
+    // Stopped or frozen: the socket accepts, and Qt would wait for its first answer
+    // for ever. The probe gives up after its few seconds.
+    SilentSocket frozen((runtime.path() / "wayland-frozen").string());
+    ASSERT_TRUE(frozen.listening());
+    EXPECT_FALSE(probes.waylandReachable(frozen.path()));
+
+    const std::string live = (runtime.path() / "wayland-0").string();
+    RoundTripCompositor compositor(live);
+    ASSERT_TRUE(compositor.serving());
+    EXPECT_TRUE(probes.waylandReachable(live));
 }
 
 } // namespace

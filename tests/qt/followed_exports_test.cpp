@@ -15,6 +15,7 @@
 
 #include "core/export_run.h"
 #include "core/launch_follower.h"
+#include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "qt/watched_children.h"
 #include "support/fake_journal.h"
@@ -74,7 +75,8 @@ protected:
     QtChildWatcher watcher;
     FakeJournal journal;
     FakeNotifier notifier;
-    LaunchFollower follower{watcher, journal, notifier, launcher};
+    PosixLogReader logs;
+    LaunchFollower follower{watcher, journal, notifier, logs, launcher};
     ExportStarter starter{launcher, journal, &follower};
 };
 
@@ -93,18 +95,18 @@ TEST_F(FollowedExports, EachEndIsReportedOnceInAnyOrderAndNoZombieRemains) {
     clock.start(10);
 
     ASSERT_TRUE(turnUntil(1)) << "the batch file's end was never seen";
+    {
+        // Seen while the three exports still run; a count over time would depend on
+        // the machine's load.
+        QDeadlineTimer deadline(10000);
+        while (ticks < 3 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_GE(ticks, 3) << "the event loop must keep turning while they run";
     letEnd("tuesday");
     ASSERT_TRUE(turnUntil(2));
     letEnd("wednesday");
     ASSERT_TRUE(turnUntil(3));
-    // Monday still runs, and the event loop keeps turning meanwhile. Counted
-    // while it runs rather than against the clock, so a busy machine that ends
-    // the others quickly cannot fail it.
-    QDeadlineTimer deadline(15000);
-    while (ticks < 5 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_GE(ticks, 5) << "the event loop must keep turning while they run";
-    EXPECT_EQ(endedLines(), 3u);
     letEnd("monday");
     ASSERT_TRUE(turnUntil(4));
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "qt/locale_date_format.h"
 #include "schedule/clock_text.h"
@@ -34,6 +36,50 @@ TEST(QtDateFormat, SevenDistinctStampsInEitherLocale) {
         for (int day = 12; day < 19; ++day)
             stamps.insert(dates.abbreviatedWeekday(At(0, 0, 0, day)));
         EXPECT_EQ(stamps.size(), 7u) << locale.name().toStdString();
+    }
+}
+
+bool hasWhiteSpace(const std::string& text) {
+    const QString wide = QString::fromStdString(text);
+    return std::any_of(wide.begin(), wide.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Every locale Qt knows: each weekday stamp is one word (the command line is split
+// at blanks) and the seven stay seven generations. Among Qt's locales none loses a
+// distinction by dropping its blanks.
+TEST(QtDateFormat, WeekdayStampsAreOneWordAndSevenInEveryLocale) {
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 100);
+    for (const QLocale& locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QtDateFormat dates(locale);
+        std::set<std::string> stamps;
+        for (int day = 12; day < 19; ++day) {
+            std::string stamp = dates.abbreviatedWeekday(At(0, 0, 0, day));
+            EXPECT_FALSE(stamp.empty());
+            EXPECT_FALSE(hasWhiteSpace(stamp)) << "\"" << stamp << "\"";
+            stamps.insert(stamp);
+        }
+        EXPECT_EQ(stamps.size(), 7u);
+    }
+}
+
+TEST(QtDateFormat, WeekdayStampsWithBlanksLoseThem) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        // Saturday to Friday.
+        {"vi_VN", {"Th7", "CN", "Th2", "Th3", "Th4", "Th5", "Th6"}},
+        {"he_IL", {"שבת", "יוםא׳", "יוםב׳", "יוםג׳", "יוםד׳", "יוםה׳", "יוםו׳"}},
+        {"mgo_CM", {"Aneg7", "Aneg1", "Aneg2", "Aneg3", "Aneg4", "Aneg5", "Aneg6"}},
+        {"en_US", {"Sat", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri"}},
+        {"ja_JP", {"土", "日", "月", "火", "水", "木", "金"}},
+    };
+    for (const auto& [name, week] : cases) {
+        QtDateFormat dates{QLocale(QString::fromLatin1(name))};
+        std::vector<std::string> stamps;
+        for (int day = 12; day < 19; ++day)
+            stamps.push_back(dates.abbreviatedWeekday(At(0, 0, 0, day)));
+        EXPECT_EQ(stamps, week) << name;
     }
 }
 

@@ -176,7 +176,7 @@ TEST_P(FourteenDays, OneExportEachDayAtTheSetMinute) {
         ++exportsPerDay[sys_days{done.date}];
         EXPECT_EQ(done.hourMinute, row.hour + row.minute);
         std::string stamp = mode == ScheduleMode::Week ? "_" + WeekdayName(done.date) : "";
-        EXPECT_EQ(done.commandLine, "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system" + stamp +
+        EXPECT_EQ(done.commandLine, "EXP80 GRANTS=Y  FILE=/backup/Exp80_system" + stamp +
                                         ".dmp LOG=Exp80_system" + stamp + ".log");
     }
     for (sys_days date = sys_days{first}; date < sys_days{end}; date += days{1}) {

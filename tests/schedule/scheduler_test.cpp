@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "core/command_words.h"
+#include "qt/locale_date_format.h"
 #include "schedule/clock_text.h"
 #include "schedule/scheduler.h"
 #include "support/fake_clock.h"
@@ -53,8 +55,10 @@ TEST_F(SchedulerTest, TwoTicksInTheMinuteStartOneExportAndTheNextMinuteRearms) {
     tick(ScheduleMode::EveryDay);
     EXPECT_EQ(launcher.commandLines(),
               (std::vector<std::string>{
-                  "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log",
+                  "EXP80 GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log",
                   "after.sh"}));
+    EXPECT_EQ(launcher.launches[0].parameterFile, "USERID=system/bristle@ExampleDb\n");
+    EXPECT_EQ(launcher.launches[1].parameterFile, "") << "the batch file never sees the password";
     EXPECT_EQ(backup.RunLatch, 1);
     EXPECT_TRUE(box.shown.empty()) << "a scheduled run asks nothing";
 
@@ -122,9 +126,9 @@ TEST_F(SchedulerTest, WeekRotationGivesSevenNamesAndRepeatsAfterAWeek) {
     EXPECT_EQ(launcher.launches.size(), 8u);
     EXPECT_EQ(names.size(), 7u);
     EXPECT_EQ(launcher.launches[0].commandLine,
-              "EXP system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp_system_Sat.dmp LOG=Exp_system_Sat.log");
+              "EXP GRANTS=Y  FILE=/backup/Exp_system_Sat.dmp LOG=Exp_system_Sat.log");
     EXPECT_EQ(launcher.launches[1].commandLine,
-              "EXP system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp_system_Sun.dmp LOG=Exp_system_Sun.log");
+              "EXP GRANTS=Y  FILE=/backup/Exp_system_Sun.dmp LOG=Exp_system_Sun.log");
     EXPECT_EQ(launcher.launches[7].commandLine, launcher.launches[0].commandLine);
 }
 
@@ -189,6 +193,39 @@ TEST_F(SchedulerTest, FailedBatchFileAfterAStartedExportCountsTheMinuteAsDone) {
     clock.set(2, 30, 31);
     tick();
     EXPECT_EQ(launcher.launches.size(), 2u) << "no second export of the same files";
+}
+
+// A week in Vietnamese, whose weekdays are "Th 2" … "Th 7" and "CN": each day's
+// export gets one FILE= argument of its own, the one its dump lock guards.
+TEST(WeekRotationInTheUsersLocale, SevenDumpsEvenWhereWeekdayNamesHoldBlanks) {
+    ConfiguredBackup configured;
+    FakeLauncher launcher;
+    FakeJournal journal;
+    ExportStarter starter{launcher, journal};
+    FakeClock clock;
+    QtDateFormat dates{QLocale(QLocale::Vietnamese, QLocale::Vietnam)};
+    Scheduler scheduler{configured.backup, configured.box, starter, clock, dates};
+    std::set<std::string> dumps;
+    for (int day = 12; day < 19; ++day) {
+        clock.set(2, 30, 5, day);
+        scheduler.Timer1_Timer("02", "30", ScheduleMode::Week);
+        clock.set(2, 31, 5, day);
+        scheduler.Timer1_Timer("02", "30", ScheduleMode::Week);
+        launcher.finishAll();
+        ASSERT_EQ(launcher.launches.size(), std::size_t(day - 11));
+        const LaunchRequest& request = launcher.launches.back();
+        std::vector<std::string> words = SplitCommandWords(request.commandLine);
+        // The line ends in the dump and the log, each one word.
+        ASSERT_GE(words.size(), 3u) << request.commandLine;
+        EXPECT_EQ(words[words.size() - 2], "FILE=" + request.exclusiveFile) << request.commandLine;
+        const std::string dump = request.exclusiveFile.substr(std::string("/backup/").size());
+        EXPECT_EQ(words.back(), "LOG=" + dump.substr(0, dump.size() - 4) + ".log") << request.commandLine;
+        dumps.insert(request.exclusiveFile);
+    }
+    EXPECT_EQ(dumps, (std::set<std::string>{"/backup/Exp80_system_Th2.dmp", "/backup/Exp80_system_Th3.dmp",
+                                            "/backup/Exp80_system_Th4.dmp", "/backup/Exp80_system_Th5.dmp",
+                                            "/backup/Exp80_system_Th6.dmp", "/backup/Exp80_system_Th7.dmp",
+                                            "/backup/Exp80_system_CN.dmp"}));
 }
 
 TEST(ClockText, LongDateTwoBlanksAndTimeReadAfterTheDate) {

@@ -93,8 +93,8 @@ TEST(NamesOptionOnTheButton, TheRunButtonKeepsItsOwnNames) {
     ExportRun run{configured.backup, configured.box, starter, UnattendedNames{ScheduleMode::Week, clock, dates}};
     configured.box.answer(Answer::Yes);
     EXPECT_TRUE(run.cmdGetFile_Click());
-    EXPECT_EQ(launcher.commandLines().at(0),
-              "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log");
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.launches[0].exclusiveFile, "/backup/Exp80_system.dmp");
 }
 
 } // namespace

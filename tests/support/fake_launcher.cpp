@@ -18,7 +18,7 @@ LaunchResult FakeLauncher::launch(const LaunchRequest& request) {
         exclusive = std::filesystem::path(request.exclusiveFile).lexically_normal().string();
         for (const auto& [pid, file] : running_) {
             if (file == exclusive)
-                return FileInUseError(exclusive);
+                return FileInUseError(exclusive, exclusive + ".lock");
         }
     }
     ProcessId pid = nextPid_++;
@@ -27,7 +27,7 @@ LaunchResult FakeLauncher::launch(const LaunchRequest& request) {
     // first word is "found" in the one search directory.
     const std::string& line = request.commandLine;
     std::string program = line.front() == '/' ? line : searchDirectory + "/" + line.substr(0, line.find(' '));
-    return Launched{pid, program};
+    return Launched{pid, program, sharedFolders};
 }
 
 void FakeLauncher::failAt(int n, ErrorInfo error) {

@@ -25,6 +25,8 @@ public:
 
     std::vector<LaunchRequest> launches;
     std::string searchDirectory = "/opt/oracle/bin";
+    // What every started process is said to write into: group-writable folders.
+    std::vector<std::string> sharedFolders;
 
 private:
     int failAt_ = 0, count_ = 0;

@@ -347,7 +347,7 @@ TEST_F(MainWindow, RunButtonExportsAfterTheQuestion) {
     EXPECT_EQ(box.shown[0].text, "ﾊﾞｯｸｱｯﾌﾟを実行します。\r\nよろしいですか？");
     EXPECT_EQ(launcher.commandLines(),
               std::vector<std::string>{
-                  "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log"});
+                  "EXP80 GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log"});
 }
 
 TEST_F(MainWindow, TimerStartsTheScheduledExportFromTheFieldTexts) {
@@ -358,7 +358,7 @@ TEST_F(MainWindow, TimerStartsTheScheduledExportFromTheFieldTexts) {
     window.Timer1_Timer();
     window.Timer1_Timer();
     EXPECT_EQ(launcher.commandLines(),
-              std::vector<std::string>{"EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system_Sat.dmp "
+              std::vector<std::string>{"EXP80 GRANTS=Y  FILE=/backup/Exp80_system_Sat.dmp "
                                        "LOG=Exp80_system_Sat.log"});
     window.optEveyDay_Click();
     find<QRadioButton>("optEveyDay")->setChecked(true);
@@ -368,7 +368,7 @@ TEST_F(MainWindow, TimerStartsTheScheduledExportFromTheFieldTexts) {
     launcher.finishAll();
     window.Timer1_Timer();
     EXPECT_EQ(launcher.commandLines().back(),
-              "EXP80 system/bristle@ExampleDb GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log");
+              "EXP80 GRANTS=Y  FILE=/backup/Exp80_system.dmp LOG=Exp80_system.log");
 }
 
 TEST_F(MainWindow, ClockTickWritesTheStatusBar) {
