@@ -283,6 +283,56 @@ TEST_F(WaitedRun, AnExportWithoutNlsLangWarns) {
     }
 }
 
+TEST_F(WaitedRun, AfterBackupRunsOnceTheExportHasEndedWithItsOutcome) {
+    struct Case {
+        const char* name;
+        QString verdict, exportEnding;
+        int afterStatus;
+        QString word;
+        int status;
+    };
+    const Case cases[] = {
+        {"success", kClean, kWriteDump, 0, "success", 0},
+        {"warnings", kWarnings, kWriteDump, 0, "warnings", 0},
+        {"failure", kUnsuccessfulLog, "exit 1", 0, "failure", 1},
+        {"AfterBackup fails", kClean, kWriteDump, 3, "success", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn("exp80", c.verdict, c.exportEnding);
+        // Notes its arguments, one a line, and whether the export was still running.
+        QFile script(path("bin/after backup.sh"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\n{ for a in \"$@\"; do echo \"$a\"; done\n"
+                     "  kill -0 \"$(cat \"$RECORD_DIR/exp80.pid\")\" 2>/dev/null && echo running || echo ended\n"
+                     "} > \"$RECORD_DIR/after.args\"\nexit " + QByteArray::number(c.afterStatus) + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        writeSettings("AfterBackup= " + path("bin/after backup.sh").toUtf8() + " \n");
+
+        RunResult result = run({"--wait", "/A"});
+
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        QFile args(path("after.args"));
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly)) << "AfterBackup did not run";
+        EXPECT_EQ(QString::fromUtf8(args.readAll()).toStdString(),
+                  (c.word + "\n" + dump() + "\n" + path("work/Exp80_scott.log") + "\nended\n").toStdString());
+        QStringList started = linesWith(result.journal, "after-backup started: trigger=unattended ");
+        QStringList ended = linesWith(result.journal, "after-backup ended: trigger=unattended ");
+        ASSERT_EQ(started.size(), 1) << result.journal.join('\n').toStdString();
+        EXPECT_TRUE(started[0].contains(" outcome=" + c.word)) << started[0].toStdString();
+        ASSERT_EQ(ended.size(), 1) << result.journal.join('\n').toStdString();
+        EXPECT_TRUE(ended[0].contains(" status=" + QString::number(c.afterStatus) + " ")) << ended[0].toStdString();
+        if (c.afterStatus != 0)
+            EXPECT_TRUE(result.errors.contains("tarnwick: AfterBackup program " + path("bin/after backup.sh") +
+                                               " failed: exit status 3\n"))
+                << result.errors.toStdString();
+        for (const QString& name : {QString("exp80.pid"), QString("after.args"), QString("work/Exp80_scott.log"),
+                                    QString("backup/Exp80_scott.dmp")})
+            QFile::remove(path(name));
+    }
+}
+
 TEST_F(WaitedRun, NothingStartedIsAFailure) {
     writeSettings("OracleVer=9i\n");
     RunResult result = run({"/A", "--wait"});
