@@ -94,9 +94,9 @@ done
 
 # --- the systemd units -----------------------------------------------------------
 units="$root/usr/lib/systemd/user"
-grep -qx 'ExecStart=/usr/bin/tarnwick --wait /A' "$units/tarnwick.service" \
+grep -qx 'ExecStart=/usr/bin/tarnwick --wait $TARNWICK_OPTIONS /A' "$units/tarnwick.service" \
   || fail "tarnwick.service does not run /usr/bin/tarnwick --wait /A"
-grep -qx 'ExecStart=/usr/bin/tarnwick --settings "%E/Tarnwick/%i.conf" --wait /A' "$units/tarnwick@.service" \
+grep -qx 'ExecStart=/usr/bin/tarnwick --settings "%E/Tarnwick/%i.conf" --wait $TARNWICK_OPTIONS /A' "$units/tarnwick@.service" \
   || fail "tarnwick@.service does not run its instance's settings file with --wait /A"
 for unit in tarnwick.service tarnwick@.service; do
   grep -qx 'Type=oneshot' "$units/$unit" || fail "$unit is not a oneshot service"
