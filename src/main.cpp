@@ -22,6 +22,8 @@
 #include "qt/display_probe.h"
 #include "qt/session_bus.h"
 #include "qt/settings_file_store.h"
+#include "posix/backup_files.h"
+#include "posix/iconv_decoder.h"
 #include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
@@ -52,19 +54,35 @@ void keepStandardStreamsOpen() {
 }
 
 // The export inherits our environment, and with it Oracle's character set.
-std::string exportWarning() {
-    const char* nlsLang = std::getenv("NLS_LANG");
-    return NlsLangWarning(nlsLang ? std::optional<std::string>(nlsLang) : std::nullopt);
+std::string nlsLang() {
+    const char* value = std::getenv("NLS_LANG");
+    return value ? value : "";
 }
+
+std::string exportWarning() {
+    const char* value = std::getenv("NLS_LANG");
+    return NlsLangWarning(value ? std::optional<std::string>(value) : std::nullopt);
+}
+
+// What the end of a followed export is read from: its log, in the charset
+// NLS_LANG names, and its dump.
+struct ExportFiles {
+    PosixBackupFiles files;
+    PosixLogReader logReader;
+    IconvDecoder decoder;
+    LogReading reading{logReader, decoder, CharsetOfNlsLang(nlsLang())};
+};
 
 // What "--wait /A" adds to the unattended run: the export and the batch file stay
 // our children and are followed to their end, which decides the exit status.
 struct Waiting {
     Waiting(const sigset_t& stopSignals, Journal& journal)
         : children(stopSignals), run(children, std::cerr),
-          follower(children, journal, notifier, logs, launcher, &run) {}
+          follower(children, journal, notifier, exportFiles.files, exportFiles.reading, launcher) {
+        follower.whenEnded([this](const FollowedExport& ended, const RunOutcome& outcome) { run.ended(ended, outcome); });
+    }
     WaitingChildWatcher children;
-    PosixLogReader logs;
+    ExportFiles exportFiles;
     PosixLauncher launcher; // AfterBackup's
     // The run ends right after its last child: a bus that never answers must
     // not hold that up.
@@ -176,8 +194,8 @@ int main(int argc, char* argv[]) {
     PosixLauncher launcher;
     QtChildWatcher children;
     DBusNotifier notifier;
-    PosixLogReader logs;
-    LaunchFollower follower(children, journal, notifier, logs, launcher);
+    ExportFiles exportFiles;
+    LaunchFollower follower(children, journal, notifier, exportFiles.files, exportFiles.reading, launcher);
     // The window follows its exports to their end; "/A" starts one and ends at
     // once, "--wait /A" waits for it.
     ExportStarter starter(launcher, journal, !unattended ? &follower : waiting ? &waiting->follower : nullptr,

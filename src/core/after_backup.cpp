@@ -1,6 +1,9 @@
 #include "core/after_backup.h"
 
 #include <filesystem>
+#include <variant>
+
+#include "core/launch_follower.h"
 #include <system_error>
 
 namespace tarnwick {
@@ -59,6 +62,28 @@ JournalEntry AfterBackupNotRun(const LaunchSubject& exportSubject) {
              {"program", exportSubject.afterBackup},
              {"dump", exportSubject.dumpFile},
              {"reason", "/A does not wait for the export to end; --wait /A runs it"}}};
+}
+
+void AfterBackupStep::afterEnd(const FollowedExport& run, const RunOutcome& outcome) {
+    if (run.subject.afterBackup.empty() || !outcome.end)
+        return;
+    FollowedExport after{AfterBackupSubject(run.subject), {}};
+    LaunchResult result =
+        launcher_.launch(AfterBackupRequest(run.subject.afterBackup, outcome.result, run.subject.dumpFile, run.logFile));
+    if (const auto* launched = std::get_if<Launched>(&result)) {
+        after.subject.program = launched->program;
+        journal_.write(AfterBackupStarted(after.subject, launched->pid, outcome.result));
+        follower_.follow(after, launched->pid);
+        return;
+    }
+    const ErrorInfo& error = std::get<ErrorInfo>(result);
+    journal_.write(LaunchFailed(after.subject, error));
+    notifier_.notify("バックアップ後の処理 (AfterBackup) を開始できませんでした",
+                     after.subject.program + ": " + error.description, Notifier::Urgency::Critical);
+    RunOutcome failed;
+    failed.result = LaunchOutcome::Failed;
+    failed.dumpFinding = error.description; // what the listener can quote
+    follower_.notStartedItself(after, failed);
 }
 
 } // namespace tarnwick

@@ -3,9 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/export_step.h"
 #include "core/launch_journal.h"
 #include "interfaces/journal.h"
 #include "interfaces/launcher.h"
+#include "interfaces/notifier.h"
 
 namespace tarnwick {
 
@@ -32,5 +34,23 @@ JournalEntry AfterBackupStarted(const LaunchSubject& subject, ProcessId pid, Lau
 // Plain "/A" ends before its export does and cannot know when to run it: it
 // says so, once per run.
 JournalEntry AfterBackupNotRun(const LaunchSubject& exportSubject);
+
+class LaunchFollower;
+
+// The last step after a followed export's end: starts its AfterBackup program, if
+// it has one, and has the follower follow it like the batch file. An export that
+// never started has not ended: the start's own error report tells of it.
+class AfterBackupStep : public ExportStep {
+public:
+    AfterBackupStep(Launcher& launcher, Journal& journal, Notifier& notifier, LaunchFollower& follower)
+        : launcher_(launcher), journal_(journal), notifier_(notifier), follower_(follower) {}
+    void afterEnd(const FollowedExport& run, const RunOutcome& outcome) override;
+
+private:
+    Launcher& launcher_;
+    Journal& journal_;
+    Notifier& notifier_;
+    LaunchFollower& follower_;
+};
 
 } // namespace tarnwick

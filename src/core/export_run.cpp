@@ -68,8 +68,8 @@ std::string InWorkingFolder(const std::string& file) {
     return error ? file : (folder / file).string();
 }
 
-LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject subject, const std::string& password,
-                                            const std::string& logFile) {
+LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject& subject,
+                                            const std::string& password) {
     request.staysOurChild = follower_ != nullptr;
     LaunchResult result = launcher_.launch(request);
     if (const auto* launched = std::get_if<Launched>(&result)) {
@@ -79,8 +79,6 @@ LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject
             journal_.write(LaunchWarned(subject, launched->pid));
         for (const std::string& folder : launched->sharedFolders)
             journal_.write(SharedFolderNoted(subject, folder));
-        if (follower_)
-            follower_->follow(subject, launched->pid, logFile);
         return result;
     }
     ErrorInfo error = withoutPassword(std::get<ErrorInfo>(result), password);
@@ -96,10 +94,11 @@ LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject
 ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath,
                                             Trigger trigger, const std::string& afterBackup) {
     Outcome outcome;
-    LaunchSubject exportSubject{trigger, LaunchKind::Export, command.program, command.dumpFile, exportWarning_,
-                                TrimBlanks(afterBackup)};
+    FollowedExport run{{trigger, LaunchKind::Export, command.program, command.dumpFile, exportWarning_,
+                        TrimBlanks(afterBackup)},
+                       InWorkingFolder(command.logFile)};
     if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath))) {
-        journal_.write(LaunchRefused(exportSubject, *outcome.error));
+        journal_.write(LaunchRefused(run.subject, *outcome.error));
         return outcome;
     }
     LaunchRequest exportRequest;
@@ -112,21 +111,25 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     // Every user of the machine can read a process's arguments; the password goes
     // to the export in a parameter file only it can open.
     exportRequest.parameterFile = command.parameterFile;
-    std::string logFile = InWorkingFolder(command.logFile);
-    exportRequest.alsoWrites = logFile;
-    LaunchResult exportLaunch = launchAndRecord(exportRequest, exportSubject, command.password, logFile);
+    exportRequest.alsoWrites = run.logFile;
+    // Only a run followed to its end can tell whether to keep what it wrote.
+    if (follower_)
+        exportRequest.whileLocked = [&] { follower_->beforeLaunch(run); };
+    LaunchResult exportLaunch = launchAndRecord(exportRequest, run.subject, command.password);
     if (auto* error = std::get_if<ErrorInfo>(&exportLaunch)) {
+        if (follower_)
+            follower_->notStarted(run);
         outcome.error = *error;
         return outcome;
     }
+    if (follower_)
+        follower_->follow(run, std::get<Launched>(exportLaunch).pid);
     outcome.exportStarted = true;
-    if (!follower_ && !exportSubject.afterBackup.empty())
-        journal_.write(AfterBackupNotRun(exportSubject));
-    if (!command.passwordVisibleBecause.empty()) {
-        exportSubject.program = std::get<Launched>(exportLaunch).program;
-        journal_.write(PasswordVisible(exportSubject, std::get<Launched>(exportLaunch).pid,
+    if (!follower_ && !run.subject.afterBackup.empty())
+        journal_.write(AfterBackupNotRun(run.subject));
+    if (!command.passwordVisibleBecause.empty())
+        journal_.write(PasswordVisible(run.subject, std::get<Launched>(exportLaunch).pid,
                                        command.passwordVisibleBecause));
-    }
 
     std::string batch = TrimBlanks(batFilePath);
     if (!batch.empty()) {
@@ -134,12 +137,14 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
         batchRequest.commandLine = batch;
         batchRequest.wholeLineMayNameAFile = true;
         batchRequest.ourProgramOnly = true;
-        LaunchSubject batchSubject{trigger, LaunchKind::BatchFile, batch, command.dumpFile, {}, {}};
-        LaunchResult batchLaunch = launchAndRecord(batchRequest, batchSubject, command.password, {});
+        FollowedExport batchRun{{trigger, LaunchKind::BatchFile, batch, command.dumpFile, {}, {}}, {}};
+        LaunchResult batchLaunch = launchAndRecord(batchRequest, batchRun.subject, command.password);
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch)) {
             // The system's words alone ("Permission denied") do not say which file.
             outcome.error = *error;
             outcome.error->description = "バッチファイル " + BatchFileNamed(batch) + ": " + error->description;
+        } else if (follower_) {
+            follower_->follow(batchRun, std::get<Launched>(batchLaunch).pid);
         }
     }
     return outcome;

@@ -22,6 +22,7 @@ namespace tarnwick {
 // Every launch, started, refused or failed, leaves a line in the journal. Every
 // export, whatever started it, goes through here, so its password always travels
 // the same way: in its parameter file, or on its command line with a journal line.
+// A followed export's steps run while its dump's lock is held, just before the start.
 class ExportStarter {
 public:
     // With a follower, the processes stay our children and each one's end is
@@ -48,9 +49,9 @@ public:
                   const std::string& afterBackup = {});
 
 private:
-    // Launches one program and writes its line; the password is kept out of the line.
-    LaunchResult launchAndRecord(LaunchRequest request, LaunchSubject subject, const std::string& password,
-                                 const std::string& logFile);
+    // Launches one program and writes its line; the password is kept out of the
+    // line. A started program's subject gets the program file that was found.
+    LaunchResult launchAndRecord(LaunchRequest request, LaunchSubject& subject, const std::string& password);
 
     Launcher& launcher_;
     Journal& journal_;

@@ -2,18 +2,17 @@
 
 #include <filesystem>
 
-#include "core/after_backup.h"
 #include "core/oracle_environment.h"
 
 namespace tarnwick {
 
-OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) {
-    LaunchOutcome outcome = JudgeLaunch(subject, end, verdict);
-    if (outcome == LaunchOutcome::Success)
+OutcomeNotice NoticeFor(const FollowedExport& run, const RunOutcome& outcome) {
+    if (outcome.result == LaunchOutcome::Success)
         return {};
+    const LaunchSubject& subject = run.subject;
     OutcomeNotice notice;
     bool isExport = subject.kind == LaunchKind::Export;
-    if (outcome == LaunchOutcome::Failed) {
+    if (outcome.result == LaunchOutcome::Failed) {
         notice.summary = isExport                                 ? "バックアップに失敗しました"
                          : subject.kind == LaunchKind::BatchFile ? "バッチファイルが失敗しました"
                                                                   : "バックアップ後の処理 (AfterBackup) が失敗しました";
@@ -22,49 +21,77 @@ OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const
         notice.summary = "バックアップは警告付きで終了しました";
         notice.urgency = Notifier::Urgency::Low;
     }
+    ChildEnd end = outcome.end.value_or(ChildEnd{});
     notice.body = std::filesystem::path(isExport ? subject.dumpFile : subject.program).filename().string() + ": " +
                   (end.signalled ? "シグナル " + std::to_string(end.code) + " で終了"
                                  : "終了コード " + std::to_string(end.code));
-    if (isExport && !verdict.line.empty())
-        notice.body += " (" + verdict.line + ")";
-    if (!subject.warning.empty())
+    if (!isExport)
+        return notice;
+    if (!outcome.verdict.line.empty())
+        notice.body += " (" + outcome.verdict.line + ")";
+    if (!outcome.dumpFinding.empty())
+        notice.body += "\n" + outcome.dumpFinding;
+    if (!outcome.warning.empty())
         notice.body += "\n" + NlsLangNotice();
+    // Whoever sees it can open the log and read the whole story.
+    if (!run.logFile.empty())
+        notice.body += "\nログ: " + run.logFile;
     return notice;
 }
 
-void LaunchFollower::follow(const LaunchSubject& subject, ProcessId pid, const std::string& logFile) {
-    watcher_.watch(pid, [this, subject, pid, logFile](const ChildEnd& end) {
-        ExportVerdict verdict;
-        if (subject.kind == LaunchKind::Export && !logFile.empty())
-            verdict = VerdictOfLogText(logs_.tail(logFile, kVerdictTailBytes));
-        journal_.write(LaunchEnded(subject, pid, end, verdict));
-        OutcomeNotice notice = NoticeFor(subject, end, verdict);
-        if (!notice.summary.empty())
-            notifier_.notify(notice.summary, notice.body, notice.urgency);
+LaunchFollower::LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, BackupFiles& files,
+                               const LogReading& reading, Launcher& launcher)
+    : watcher_(watcher), journal_(journal), notifier_(notifier), files_(files), reading_(reading),
+      previousDump_(files, journal, reading), afterBackup_(launcher, journal, notifier, *this),
+      steps_{&previousDump_, &afterBackup_} {}
+
+void LaunchFollower::beforeLaunch(FollowedExport& run) {
+    for (ExportStep* step : steps_)
+        step->beforeLaunch(run);
+}
+
+void LaunchFollower::follow(const FollowedExport& run, ProcessId pid) {
+    watcher_.watch(pid, [this, run, pid](const ChildEnd& end) {
+        if (run.subject.kind == LaunchKind::Export) {
+            exportEnded(run, pid, end);
+            return;
+        }
+        RunOutcome outcome = JudgeBatchFile(end);
+        journal_.write(LaunchEnded(run.subject, pid, outcome));
+        tell(run, outcome);
         if (listener_)
-            listener_->launchEnded(subject, end, verdict);
-        if (subject.kind == LaunchKind::Export && !subject.afterBackup.empty())
-            runAfterBackup(subject, JudgeLaunch(subject, end, verdict), logFile);
+            listener_(run, outcome);
     });
 }
 
-void LaunchFollower::runAfterBackup(const LaunchSubject& exportSubject, LaunchOutcome outcome,
-                                    const std::string& logFile) {
-    LaunchSubject subject = AfterBackupSubject(exportSubject);
-    LaunchResult result =
-        launcher_.launch(AfterBackupRequest(exportSubject.afterBackup, outcome, exportSubject.dumpFile, logFile));
-    if (const auto* launched = std::get_if<Launched>(&result)) {
-        subject.program = launched->program;
-        journal_.write(AfterBackupStarted(subject, launched->pid, outcome));
-        follow(subject, launched->pid, {});
-        return;
-    }
-    const ErrorInfo& error = std::get<ErrorInfo>(result);
-    journal_.write(LaunchFailed(subject, error));
-    notifier_.notify("バックアップ後の処理 (AfterBackup) を開始できませんでした",
-                     subject.program + ": " + error.description, Notifier::Urgency::Critical);
+void LaunchFollower::exportEnded(const FollowedExport& run, ProcessId pid, const ChildEnd& end) {
+    RunOutcome outcome = JudgeExport(end, VerdictOfLogFile(reading_, run.logFile),
+                                     CheckDump(files_, run.subject.dumpFile), run.subject.warning);
+    journal_.write(LaunchEnded(run.subject, pid, outcome));
+    for (ExportStep* step : steps_)
+        step->afterEnd(run, outcome);
+    tell(run, outcome);
     if (listener_)
-        listener_->launchFailed(subject, error);
+        listener_(run, outcome);
+}
+
+void LaunchFollower::notStarted(const FollowedExport& run) {
+    RunOutcome outcome = JudgeExport(std::nullopt, {}, {});
+    for (ExportStep* step : steps_)
+        step->afterEnd(run, outcome);
+    if (listener_)
+        listener_(run, outcome);
+}
+
+void LaunchFollower::notStartedItself(const FollowedExport& run, const RunOutcome& outcome) {
+    if (listener_)
+        listener_(run, outcome);
+}
+
+void LaunchFollower::tell(const FollowedExport& run, const RunOutcome& outcome) {
+    OutcomeNotice notice = NoticeFor(run, outcome);
+    if (!notice.summary.empty())
+        notifier_.notify(notice.summary, notice.body, notice.urgency);
 }
 
 } // namespace tarnwick

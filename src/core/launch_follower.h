@@ -1,12 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "core/after_backup.h"
+#include "core/export_step.h"
 #include "core/export_verdict.h"
 #include "core/launch_journal.h"
+#include "core/previous_dump.h"
+#include "core/run_outcome.h"
+#include "interfaces/backup_files.h"
 #include "interfaces/child_watcher.h"
 #include "interfaces/journal.h"
-#include "interfaces/log_reader.h"
 #include "interfaces/notifier.h"
 
 namespace tarnwick {
@@ -17,43 +23,51 @@ struct OutcomeNotice {
     std::string body;
     Notifier::Urgency urgency = Notifier::Urgency::Normal;
 };
-OutcomeNotice NoticeFor(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict);
+OutcomeNotice NoticeFor(const FollowedExport& run, const RunOutcome& outcome);
 
-// Told of each followed end, after the journal and the desktop were: what the
-// unattended run that waits needs for its exit status and standard error.
-class LaunchEndListener {
-public:
-    virtual ~LaunchEndListener() = default;
-    virtual void launchEnded(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) = 0;
-    // Something the follower starts itself (AfterBackup) could not be started.
-    virtual void launchFailed(const LaunchSubject& subject, const ErrorInfo& error) = 0;
-};
-
-// Follows what the window started to its end without ever waiting for it: when
-// an export or a batch file ends, its outcome goes to the journal and, when it
-// failed or warned, to the desktop. Once all that is done for an export, its
-// AfterBackup program, if it has one, is started through `launcher` and followed
-// the same way.
+// Follows what it is given to its end without ever waiting for it. The end of an
+// export goes one way: judged once (JudgeExport), written to the journal, taken
+// by each step in turn, and, when it failed or warned, told on the desktop. The
+// last step starts the export's AfterBackup program through `launcher`, which is
+// then followed like the batch file.
 class LaunchFollower {
 public:
-    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, LogReader& logs, Launcher& launcher,
-                   LaunchEndListener* listener = nullptr)
-        : watcher_(watcher), journal_(journal), notifier_(notifier), logs_(logs), launcher_(launcher),
-          listener_(listener) {}
+    LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, BackupFiles& files,
+                   const LogReading& reading, Launcher& launcher);
+    LaunchFollower(const LaunchFollower&) = delete;
+    LaunchFollower& operator=(const LaunchFollower&) = delete;
 
-    // `logFile`: the export's log as an absolute path; empty when it writes none.
-    void follow(const LaunchSubject& subject, ProcessId pid, const std::string& logFile);
+    // Just before an export is started, while its dump is locked.
+    void beforeLaunch(FollowedExport& run);
+    // An export, or a batch file (whose end is its exit status alone).
+    void follow(const FollowedExport& run, ProcessId pid);
+    // The export could not be started: the steps take that failure as they
+    // would an export's. Nothing is told: the start's own error report does that.
+    void notStarted(const FollowedExport& run);
+
+    // Also told of every end, last, with its outcome: for a caller whose own
+    // result is the backup's (an exit status).
+    using EndListener = std::function<void(const FollowedExport& run, const RunOutcome& outcome)>;
+    void whenEnded(EndListener listener) { listener_ = std::move(listener); }
+    // Something the follower was to start itself (AfterBackup) could not be
+    // started: the listener hears of it as of a failed end.
+    void notStartedItself(const FollowedExport& run, const RunOutcome& outcome);
 
 private:
-    // The last thing done after an export's end.
-    void runAfterBackup(const LaunchSubject& exportSubject, LaunchOutcome outcome, const std::string& logFile);
+    void exportEnded(const FollowedExport& run, ProcessId pid, const ChildEnd& end);
+    void tell(const FollowedExport& run, const RunOutcome& outcome);
 
     ChildWatcher& watcher_;
     Journal& journal_;
     Notifier& notifier_;
-    LogReader& logs_;
-    Launcher& launcher_;
-    LaunchEndListener* listener_;
+    BackupFiles& files_;
+    const LogReading& reading_;
+    PreviousDump previousDump_;
+    AfterBackupStep afterBackup_;
+    // What is done with every followed export, in this order; AfterBackup last,
+    // once everything else is done with the dump.
+    std::vector<ExportStep*> steps_;
+    EndListener listener_;
 };
 
 } // namespace tarnwick

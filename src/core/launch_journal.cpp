@@ -83,33 +83,49 @@ JournalEntry PasswordVisible(const LaunchSubject& subject, ProcessId pid, const 
     return entry;
 }
 
-LaunchOutcome JudgeLaunch(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) {
-    if (end.signalled || verdict.kind == ExportVerdict::Kind::Unsuccessful)
-        return LaunchOutcome::Failed;
-    if (verdict.kind == ExportVerdict::Kind::Warnings)
-        return LaunchOutcome::Warnings;
-    if (end.code != 0)
-        return LaunchOutcome::Failed;
-    return subject.warning.empty() ? LaunchOutcome::Success : LaunchOutcome::Warnings;
+std::string_view OutcomeName(LaunchOutcome outcome) {
+    switch (outcome) {
+    case LaunchOutcome::Success: return "success";
+    case LaunchOutcome::Warnings: return "warnings";
+    case LaunchOutcome::Failed: return "failed";
+    }
+    return "failed";
 }
 
-JournalEntry LaunchEnded(const LaunchSubject& subject, ProcessId pid, const ChildEnd& end,
-                         const ExportVerdict& verdict) {
-    LaunchOutcome outcome = JudgeLaunch(subject, end, verdict);
-    JournalPriority priority = outcome == LaunchOutcome::Failed     ? JournalPriority::Error
-                               : outcome == LaunchOutcome::Warnings ? JournalPriority::Warning
-                                                                    : JournalPriority::Info;
+JournalEntry LaunchEnded(const LaunchSubject& subject, ProcessId pid, const RunOutcome& outcome) {
+    JournalPriority priority = outcome.result == LaunchOutcome::Failed     ? JournalPriority::Error
+                               : outcome.result == LaunchOutcome::Warnings ? JournalPriority::Warning
+                                                                           : JournalPriority::Info;
     JournalEntry entry = entryAbout(subject, priority, "ended");
+    ChildEnd end = outcome.end.value_or(ChildEnd{});
     entry.fields.emplace_back("pid", std::to_string(pid));
     if (end.signalled)
         entry.fields.emplace_back("signal", std::to_string(end.code));
     else
         entry.fields.emplace_back("status", std::to_string(end.code));
-    if (subject.kind == LaunchKind::Export)
-        entry.fields.emplace_back("verdict", verdict.line);
+    if (subject.kind == LaunchKind::Export) {
+        bool messageOnly = outcome.verdict.kind == ExportVerdict::Kind::MessagesOnly;
+        entry.fields.emplace_back("verdict", messageOnly ? std::string() : outcome.verdict.line);
+        if (messageOnly)
+            entry.fields.emplace_back("last-message", outcome.verdict.line);
+        if (!outcome.dumpFinding.empty())
+            entry.fields.emplace_back("dump-check", outcome.dumpFinding);
+    }
+    entry.fields.emplace_back("outcome", std::string(OutcomeName(outcome.result)));
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.1fs", end.seconds);
     entry.fields.emplace_back("elapsed", elapsed);
+    return entry;
+}
+
+JournalEntry DumpFilesEvent(const LaunchSubject& subject, JournalPriority priority, std::string_view event) {
+    JournalEntry entry;
+    entry.priority = priority;
+    entry.event = std::string(event);
+    entry.fields = {
+        {"trigger", std::string(TriggerName(subject.trigger))},
+        {"dump", subject.dumpFile},
+    };
     return entry;
 }
 

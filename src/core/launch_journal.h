@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/export_verdict.h"
+#include "core/run_outcome.h"
 #include "interfaces/child_watcher.h"
 #include "interfaces/error_info.h"
 #include "interfaces/journal.h"
@@ -48,18 +48,16 @@ JournalEntry SharedFolderNoted(const LaunchSubject& subject, const std::string& 
 // A started export whose password any user of the machine could read in its
 // arguments, and why it was not kept out of them.
 JournalEntry PasswordVisible(const LaunchSubject& subject, ProcessId pid, const std::string& reason);
-// How a launch ended, as the user is told of it.
-enum class LaunchOutcome { Success, Warnings, Failed };
+// How a followed run ended: its exit status or signal, for an export the line it
+// was judged by (its verdict, or its last message when it wrote no verdict) and
+// what the look at its dump found, the outcome, and how long it ran.
+JournalEntry LaunchEnded(const LaunchSubject& subject, ProcessId pid, const RunOutcome& outcome);
 
-// Exit status (or signal) and the export's verdict together: a signal, a verdict
-// "unsuccessfully" or a non-zero status fail; a verdict "with warnings" is a
-// success with warnings whatever status came with it, and so is a success of a
-// subject that started with a warning.
-LaunchOutcome JudgeLaunch(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict);
+// "success", "warnings" or "failed".
+std::string_view OutcomeName(LaunchOutcome outcome);
 
-// How a process the window started ended: its exit status or signal, the
-// export's verdict line when its log has one, and how long it ran.
-JournalEntry LaunchEnded(const LaunchSubject& subject, ProcessId pid, const ChildEnd& end,
-                         const ExportVerdict& verdict);
+// A line about the files of an export's dump ("previous dump kept"): its trigger
+// and dump, then the fields the caller adds.
+JournalEntry DumpFilesEvent(const LaunchSubject& subject, JournalPriority priority, std::string_view event);
 
 } // namespace tarnwick

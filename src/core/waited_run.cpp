@@ -32,34 +32,38 @@ std::string SignalName(int signal) {
     return "signal " + std::to_string(signal);
 }
 
-void WaitedRun::launchEnded(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) {
-    LaunchOutcome outcome = JudgeLaunch(subject, end, verdict);
-    if (outcome == LaunchOutcome::Success)
+void WaitedRun::ended(const FollowedExport& run, const RunOutcome& outcome) {
+    if (outcome.result == LaunchOutcome::Success)
         return;
-    if (outcome == LaunchOutcome::Failed)
+    if (outcome.result == LaunchOutcome::Failed)
         failed_ = true;
+    const LaunchSubject& subject = run.subject;
     bool isExport = subject.kind == LaunchKind::Export;
     std::string line = "tarnwick: ";
     line += isExport ? "export " + subject.dumpFile : std::string(WhatItIs(subject.kind)) + " " + subject.program;
-    line += outcome == LaunchOutcome::Failed ? " failed: " : " ended with warnings: ";
+    if (!outcome.end) {
+        // An export that could not be started has had its error report already.
+        if (isExport)
+            return;
+        errors_ << line << " could not be started: " << outcome.dumpFinding << '\n' << std::flush;
+        return;
+    }
+    const ChildEnd& end = *outcome.end;
+    line += outcome.result == LaunchOutcome::Failed ? " failed: " : " ended with warnings: ";
     if (end.signalled)
         line += "killed by " + SignalName(end.code) + " (" + std::to_string(end.code) + ")";
     else if (end.code < 0)
         line += "exit status unknown";
     else
         line += "exit status " + std::to_string(end.code);
-    if (isExport)
-        line += verdict.line.empty() ? "; no verdict in its log" : "; " + verdict.line;
-    if (!subject.warning.empty())
-        line += "; " + subject.warning;
+    if (isExport) {
+        line += outcome.verdict.line.empty() ? "; no verdict in its log" : "; " + outcome.verdict.line;
+        if (!outcome.dumpFinding.empty())
+            line += "; " + outcome.dumpFinding;
+    }
+    if (!outcome.warning.empty())
+        line += "; " + outcome.warning;
     errors_ << line << '\n' << std::flush;
-}
-
-void WaitedRun::launchFailed(const LaunchSubject& subject, const ErrorInfo& error) {
-    failed_ = true;
-    errors_ << "tarnwick: " << WhatItIs(subject.kind) << " " << subject.program
-            << " could not be started: " << error.description << '\n'
-            << std::flush;
 }
 
 int WaitedRun::exitStatus(bool started) {

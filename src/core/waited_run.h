@@ -12,15 +12,15 @@ namespace tarnwick {
 // and makes their outcome the exit status. Standard error gets one line per
 // failure and one for an export that warned, nothing for a clean success, so
 // that cron mails exactly the bad news.
-class WaitedRun : public UnattendedEnd, public LaunchEndListener {
+class WaitedRun : public UnattendedEnd {
 public:
     WaitedRun(ChildWaiter& waiter, std::ostream& errors) : waiter_(waiter), errors_(errors) {}
 
     // 0 when everything was started and ended well (an export's warnings
     // included); 1 otherwise, and always after a stop signal.
     int exitStatus(bool started) override;
-    void launchEnded(const LaunchSubject& subject, const ChildEnd& end, const ExportVerdict& verdict) override;
-    void launchFailed(const LaunchSubject& subject, const ErrorInfo& error) override;
+    // Every end the follower judged (LaunchFollower::whenEnded).
+    void ended(const FollowedExport& run, const RunOutcome& outcome);
 
 private:
     ChildWaiter& waiter_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -46,6 +47,11 @@ struct LaunchRequest {
     // FileInUseError; the process holds the lock itself, so it ends exactly when
     // the process does.
     std::string exclusiveFile;
+    // Runs while the exclusive file's lock is held, just before the process is
+    // started and after the names it writes were looked at, so that nothing else
+    // touches that file in between. Not run when the lock could not be taken,
+    // when the program was not found, nor when the start was refused.
+    std::function<void()> whileLocked;
     // Another file the process writes (the export's log), as an absolute path.
     // Just before the start, under the exclusive file's lock, both names are
     // looked at without following them: anything but an absent name or a plain

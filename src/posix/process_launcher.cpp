@@ -243,6 +243,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
         return ownError(EACCES, program + " は実行が禁じられたファイルシステム (noexec) にあります");
 
     Fd lock;
+    bool locked = false;
     std::vector<std::string> sharedFolders;
     if (!request.exclusiveFile.empty()) {
         std::string file = PathWithResolvedFolder(request.exclusiveFile);
@@ -251,7 +252,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
         switch (LockExclusively(lockFile, lock, &why)) {
         case LockOutcome::InUse: return FileInUseError(file, lockFile);
         case LockOutcome::Refused: return RefusalError(EPERM, why);
-        case LockOutcome::Taken:
+        case LockOutcome::Taken: locked = true; break;
         case LockOutcome::NotPossible: break;
         }
     }
@@ -303,6 +304,9 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
     plan.privateFiles = request.privateFiles;
     plan.pidPipe = pidWrite.get();
     plan.errorPipe = errorWrite.get();
+
+    if (locked && request.whileLocked)
+        request.whileLocked();
 
     // With every signal blocked no handler of ours can run in the child before it
     // resets them.

@@ -9,7 +9,9 @@
 #include "core/unattended_window.h"
 #include "support/fake_journal.h"
 #include "support/fake_launcher.h"
+#include "support/fake_backup_files.h"
 #include "support/fake_log_reader.h"
+#include "support/fake_text_decoder.h"
 #include "support/fake_notifier.h"
 #include "support/fake_process.h"
 #include "support/fake_settings_store.h"
@@ -27,6 +29,8 @@ public:
     }
     int waitForAll() override {
         ++waits;
+        if (beforeEnds)
+            beforeEnds();
         // An end may start and watch another child (AfterBackup): taken out
         // first, as the list may grow under it.
         for (std::size_t i = 0; i < watched.size(); ++i) {
@@ -41,6 +45,7 @@ public:
     std::vector<ChildEnd> ends; // the export's, then the batch file's, then AfterBackup's
     int signal = 0;
     int waits = 0;
+    std::function<void()> beforeEnds; // what the children leave behind
 };
 
 // "--wait /A" from start-up to exit status, with fakes all round.
@@ -49,6 +54,12 @@ struct WaitedRig {
         store.set("FilePath", "/backup");
         store.set("BatFilePath", batchFile);
         process.arguments = "/A";
+        follower.whenEnded([this](const FollowedExport& ended, const RunOutcome& outcome) { run.ended(ended, outcome); });
+        // The export leaves a dump that looks like one, so that its end is
+        // judged by its status alone.
+        waiter.beforeEnds = [this] {
+            files.files["/backup/Exp80_system.dmp"] = std::string("\x03\x00\x01", 3) + "EXPORT:V08.00.05\nDATA";
+        };
     }
     void formLoad() {
         UnattendedWindow window(exportRun, box, "Tarnwick.conf");
@@ -63,9 +74,12 @@ struct WaitedRig {
     FakeNotifier notifier;
     ScriptedWaiter waiter;
     std::ostringstream errors;
-    FakeLogReader logs;
+    FakeBackupFiles files;
+    FakeLogReader logReader;
+    FakeTextDecoder decoder;
+    LogReading logs{logReader, decoder, std::nullopt};
     WaitedRun run{waiter, errors};
-    LaunchFollower follower{waiter, journal, notifier, logs, launcher, &run};
+    LaunchFollower follower{waiter, journal, notifier, files, logs, launcher};
     ExportStarter starter{launcher, journal, &follower};
     ExportRun exportRun{backup, box, starter};
     FakeProcess process;

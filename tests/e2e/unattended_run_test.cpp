@@ -155,6 +155,20 @@ TEST_F(UnattendedRun, StartsTheExportAndTheBatchFileWithoutADisplay) {
     EXPECT_EQ(fingerprint(), before) << "the unattended run stores nothing";
 }
 
+TEST_F(UnattendedRun, APlainRunSetsNothingAside) {
+    // It ends before its export does and cannot know the outcome: the dump of
+    // the last run stays where the export will write, as it always did.
+    writeSettings("Connect0=scott\nFilePath=" + path("backup").toUtf8() + "\nOracleVer=02. ORACLE8 for Windows\n");
+    QFile dump(path("backup/Exp80_scott.dmp"));
+    ASSERT_TRUE(dump.open(QIODevice::WriteOnly));
+    dump.write(QByteArray("\x03\x00\x01", 3) + "EXPORT:V08.00.05\nyesterday\n");
+    dump.close();
+    EXPECT_EQ(run({"/A"}), 0) << errors.toStdString();
+    EXPECT_FALSE(record("record").isEmpty());
+    EXPECT_TRUE(QFile::exists(path("backup/Exp80_scott.dmp")));
+    EXPECT_FALSE(QFile::exists(path("backup/Exp80_scott.dmp.prev")));
+}
+
 TEST_F(UnattendedRun, WithADisplayItAsksNothingAndShowsNoWindow) {
     writeSettings("FilePath=" + path("backup").toUtf8() + "\nOracleVer=01. ORACLE7.3 for Windows\n");
     standIn("bin/EXP73", "record");

@@ -69,14 +69,17 @@ protected:
     QString path(const QString& relative) const { return temp.path() + "/" + relative; }
     QString dump() const { return path("backup") + "/Exp80_scott.dmp"; }
 
-    // A stand-in that notes its pid, writes `verdict` as the last line of the
-    // export's log (LOG=…) when one is given, then does `ending`.
+    // A stand-in that notes its pid, writes its dump (FILE=…), writes `verdict`
+    // as the last line of the export's log (LOG=…) when one is given, then does
+    // `ending`.
     void standIn(const QString& name, const QString& verdict, const QString& ending) {
         QFile script(path("bin/" + name));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QString text = "#!/bin/sh\necho $$ > \"$RECORD_DIR/" + name + ".pid.tmp\"\nmv \"$RECORD_DIR/" + name +
                        ".pid.tmp\" \"$RECORD_DIR/" + name + ".pid\"\n"
-                       "for a in \"$@\"; do case \"$a\" in LOG=*) log=\"${a#LOG=}\" ;; esac; done\n";
+                       "for a in \"$@\"; do case \"$a\" in LOG=*) log=\"${a#LOG=}\" ;; FILE=*) dump=\"${a#FILE=}\" ;; esac; done\n"
+                       // A dump that begins as Oracle's do, so that the look at it passes.
+                       "[ -z \"$dump\" ] || printf '\\003\\000\\001EXPORT:V08.00.05\\nDATA\\n' > \"$dump\"\n";
         if (!verdict.isEmpty())
             text += "printf 'About to export specified users ...\\n%s\\n' '" + verdict + "' > \"$log\"\n";
         text += ending + "\n";
@@ -157,7 +160,7 @@ protected:
 const QString kClean = "Export terminated successfully without warnings.";
 const QString kWarnings = "Export terminated successfully with warnings.";
 const QString kUnsuccessfulLog = "EXP-00000: Export terminated unsuccessfully";
-const QString kUnsuccessful = "Export terminated unsuccessfully"; // the verdict as it is quoted
+const QString kUnsuccessful = kUnsuccessfulLog; // the verdict as it is quoted, its message number kept
 
 TEST_F(WaitedRun, TheExitStatusAndStandardErrorAreTheBackupsOutcome) {
     struct Case {
@@ -226,9 +229,8 @@ TEST_F(WaitedRun, TheExitStatusAndStandardErrorAreTheBackupsOutcome) {
     ::close(silentBus);
 }
 
-// The ending of a stand-in that writes its dump (FILE=…) and ends well.
-const QString kWriteDump = "for a in \"$@\"; do case \"$a\" in FILE=*) f=\"${a#FILE=}\" ;; esac; done\n"
-                           "printf 'dump' > \"$f\"";
+// The ending of a stand-in that ends well, its dump written.
+const QString kWriteDump = "exit 0";
 
 TEST_F(WaitedRun, NamesWeekWritesTheWeekdayStampedDump) {
     standIn("exp80", kClean, kWriteDump);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/export_verdict.h"
+#include "posix/iconv_decoder.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -32,7 +33,8 @@ TEST(PosixLogReader, ReadsTheEndOfAPlainLog) {
     PosixLogReader reader;
     std::string tail = reader.tail(file.string(), kVerdictTailBytes);
     EXPECT_EQ(tail.size(), kVerdictTailBytes);
-    EXPECT_EQ(VerdictOfLogText(tail).kind, ExportVerdict::Kind::Warnings);
+    IconvDecoder decoder;
+    EXPECT_EQ(VerdictOfLogFile({reader, decoder, std::nullopt}, file.string()).kind, ExportVerdict::Kind::Warnings);
     EXPECT_EQ(reader.tail(file.string(), 1u << 30).size(), fs::file_size(file)) << "a short log whole";
 }
 

@@ -598,6 +598,37 @@ TEST_F(PosixLauncherTest, AFailedStartLeavesItsExclusiveFileFree) {
     EXPECT_TRUE(waitForRecord(record_));
 }
 
+TEST_F(PosixLauncherTest, WhatIsDoneWhileLockedRunsUnderTheLockBeforeTheStart) {
+    const std::string dump = (temp_.path() / "Exp80_scott.dmp").string();
+    int runs = 0;
+    auto request = [&](const std::string& line) {
+        LaunchRequest r;
+        r.commandLine = line;
+        r.exclusiveFile = dump;
+        r.whileLocked = [&] {
+            ++runs;
+            EXPECT_TRUE(exclusiveFileHeld(dump)) << "no other program may touch the dump now";
+            EXPECT_FALSE(fs::exists(record_)) << "the program must not have started yet";
+        };
+        return r;
+    };
+    const std::string slowExport = quoted(kFixtures / "wait-then-record") + " " + quoted(temp_.path() / "go");
+    LaunchResult first = launcher_.launch(request(slowExport));
+    ASSERT_TRUE(std::holds_alternative<Launched>(first)) << describe(first);
+    started_.push_back(std::get<Launched>(first).pid);
+    EXPECT_EQ(runs, 1);
+
+    EXPECT_TRUE(std::holds_alternative<ErrorInfo>(launcher_.launch(request(quoted(kFixtures / "record-args")))));
+    EXPECT_EQ(runs, 1) << "not while another export holds the dump";
+    std::ofstream(temp_.path() / "go").put('\n');
+    ASSERT_TRUE(waitForRecord(record_));
+    for (int i = 0; i < 500 && exclusiveFileHeld(dump); ++i)
+        std::this_thread::sleep_for(20ms);
+
+    EXPECT_TRUE(std::holds_alternative<ErrorInfo>(launcher_.launch(request("tarnwick-no-such-program"))));
+    EXPECT_EQ(runs, 1) << "not for a program that is not there";
+}
+
 TEST_F(PosixLauncherTest, OnlyABatchFilePathMayBeNamedByTheWholeLine) {
     // A file in the working folder named exactly like an export's whole line.
     ScopedCwd cwd(temp_.path());

@@ -15,6 +15,8 @@
 
 #include "core/export_run.h"
 #include "core/launch_follower.h"
+#include "posix/backup_files.h"
+#include "posix/iconv_decoder.h"
 #include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "qt/watched_children.h"
@@ -32,25 +34,32 @@ namespace {
 class FollowedExports : public testing::Test {
 protected:
     FollowedExports() {
-        // A stand-in export: waits for its go file, writes its dump and its log
-        // with the verdict it is given, then exits with the status it is given.
+        // A stand-in export: truncates its dump as the real one does, waits for its
+        // go file, writes its log with the verdict it is given, then ends as told:
+        // "0" with a whole dump, "kill" killed half-way, any other status with a
+        // dump cut short.
         std::ofstream(work.path() / "exp80") << "#!/bin/sh\n"
-                                                 "n=0; while [ ! -e \"$1\" ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done\n"
                                                  ": > \"$2\"\n"
+                                                 "n=0; while [ ! -e \"$1\" ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done\n"
                                                  "printf 'About to export ...\\n%s\\n' \"$4\" > \"$3\"\n"
+                                                 "case \"$5\" in\n"
+                                                 "0) printf '\\003\\000\\001EXPORT:V08.00.05\\nDSCOTT\\n' > \"$2\" ;;\n"
+                                                 "kill) printf '\\003\\000\\001EXPORT:V08' > \"$2\"; kill -KILL $$ ;;\n"
+                                                 "*) printf '\\003\\000\\001EXP' > \"$2\" ;;\n"
+                                                 "esac\n"
                                                  "exit \"$5\"\n";
         fs::permissions(work.path() / "exp80", fs::perms::owner_all);
     }
 
     // One export of its own dump and log, ending as told.
-    void startExport(const std::string& name, const std::string& verdict, int status, const std::string& batch = {}) {
+    void startExport(const std::string& name, const std::string& verdict, const std::string& status,
+                     const std::string& batch = {}) {
         ExportCommand command;
         command.dumpFile = (work.path() / (name + ".dmp")).string();
         command.logFile = name + ".log";
         command.program = "EXP80";
         command.commandLine = (work.path() / "exp80").string() + " " + (work.path() / ("go-" + name)).string() + " " +
-                              command.dumpFile + " " + command.logFile + " \"" + verdict + "\" " +
-                              std::to_string(status);
+                              command.dumpFile + " " + command.logFile + " \"" + verdict + "\" " + status;
         ExportStarter::Outcome outcome = starter.start(command, batch, Trigger::Daily);
         ASSERT_FALSE(outcome.error) << outcome.error->description;
     }
@@ -75,8 +84,11 @@ protected:
     QtChildWatcher watcher;
     FakeJournal journal;
     FakeNotifier notifier;
-    PosixLogReader logs;
-    LaunchFollower follower{watcher, journal, notifier, logs, launcher};
+    PosixBackupFiles files;
+    PosixLogReader logReader;
+    IconvDecoder decoder;
+    LogReading logs{logReader, decoder, std::nullopt};
+    LaunchFollower follower{watcher, journal, notifier, files, logs, launcher};
     ExportStarter starter{launcher, journal, &follower};
 };
 
@@ -85,9 +97,9 @@ TEST_F(FollowedExports, EachEndIsReportedOnceInAnyOrderAndNoZombieRemains) {
     std::ofstream(batch) << "#!/bin/sh\nexit 4\n";
     fs::permissions(batch, fs::perms::owner_all);
 
-    startExport("monday", "Export terminated successfully without warnings.", 0, batch);
-    startExport("tuesday", "EXP-00000: Export terminated unsuccessfully", 1);
-    startExport("wednesday", "Export terminated successfully with warnings.", 0);
+    startExport("monday", "Export terminated successfully without warnings.", "0", batch);
+    startExport("tuesday", "EXP-00000: Export terminated unsuccessfully", "1");
+    startExport("wednesday", "Export terminated successfully with warnings.", "0");
 
     int ticks = 0;
     QTimer clock;
@@ -120,7 +132,7 @@ TEST_F(FollowedExports, EachEndIsReportedOnceInAnyOrderAndNoZombieRemains) {
         EXPECT_TRUE(ends.emplace(who, entry.field("status") + " " + entry.field("verdict")).second) << who << " twice";
     }
     EXPECT_EQ(ends["after.sh"], "4 ");
-    EXPECT_EQ(ends["tuesday.dmp"], "1 Export terminated unsuccessfully");
+    EXPECT_EQ(ends["tuesday.dmp"], "1 EXP-00000: Export terminated unsuccessfully");
     EXPECT_EQ(ends["wednesday.dmp"], "0 Export terminated successfully with warnings.");
     EXPECT_EQ(ends["monday.dmp"], "0 Export terminated successfully without warnings.");
 
@@ -132,9 +144,60 @@ TEST_F(FollowedExports, EachEndIsReportedOnceInAnyOrderAndNoZombieRemains) {
     EXPECT_TRUE(ChildrenOfUs().empty()) << "a child was left unreaped";
 }
 
+// The daily mode writes the same dump every day; whatever way an export ends,
+// that name holds the last good dump afterwards.
+TEST_F(FollowedExports, TheDumpsNameAlwaysHoldsTheLastGoodDump) {
+    const fs::path dump = work.path() / "daily.dmp", previous = work.path() / "daily.dmp.prev";
+    const std::string header = std::string("\x03\x00\x01", 3) + "EXPORT:V08.00.05\n";
+    std::ofstream(dump, std::ios::binary) << header << "yesterday\n";
+    auto contents = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* name;
+        std::string verdict;
+        std::string status;
+        std::string dumpAfter;
+        std::vector<std::string> events; // the journal from the start on
+    };
+    const std::string written = header + "DSCOTT\n";
+    const Case cases[] = {
+        {"fails after truncating the dump", "EXP-00000: Export terminated unsuccessfully", "1", header + "yesterday\n",
+         {"previous dump kept", "export started", "export ended", "failed dump removed", "previous dump restored"}},
+        {"killed", "", "kill", header + "yesterday\n",
+         {"previous dump kept", "export started", "export ended", "failed dump removed", "previous dump restored"}},
+        {"succeeds", "Export terminated successfully without warnings.", "0", written,
+         {"previous dump kept", "export started", "export ended", "previous dump removed"}},
+        {"warns", "Export terminated successfully with warnings.", "0", written,
+         {"previous dump kept", "export started", "export ended", "previous dump removed"}},
+        {"fails again", "EXP-00000: Export terminated unsuccessfully", "1", written,
+         {"previous dump kept", "export started", "export ended", "failed dump removed", "previous dump restored"}},
+    };
+    std::size_t ended = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.entries.clear();
+        ended = 0;
+        fs::remove(work.path() / "go-daily");
+        startExport("daily", c.verdict, c.status);
+        EXPECT_FALSE(fs::exists(dump) && contents(dump) != "") << "the export writes a fresh file";
+        letEnd("daily");
+        ASSERT_TRUE(turnUntil(++ended));
+        std::vector<std::string> events;
+        for (const JournalEntry& entry : journal.entries)
+            events.push_back(entry.event);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(contents(dump), c.dumpAfter);
+        EXPECT_FALSE(fs::exists(previous));
+        EXPECT_TRUE(fs::exists(work.path() / "daily.log")) << "the log stays";
+    }
+    EXPECT_TRUE(ChildrenOfUs().empty()) << "a child was left unreaped";
+}
+
 TEST_F(FollowedExports, DumpAndLogAreTheUsersOnlyWhateverTheCallersUmask) {
     mode_t previous = umask(022);
-    startExport("thursday", "Export terminated successfully without warnings.", 0);
+    startExport("thursday", "Export terminated successfully without warnings.", "0");
     umask(previous);
     letEnd("thursday");
     ASSERT_TRUE(turnUntil(1));
@@ -150,7 +213,7 @@ TEST_F(FollowedExports, AFoldersDefaultAclStillGivesItsGroupAccess) {
     std::string folder = work.path().string();
     if (std::system(("setfacl -d -m u::rw,g::-,o::-,g:adm:r " + folder + " 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "this file system takes no ACLs";
-    startExport("friday", "Export terminated successfully without warnings.", 0);
+    startExport("friday", "Export terminated successfully without warnings.", "0");
     letEnd("friday");
     ASSERT_TRUE(turnUntil(1));
     std::string acl = (work.path() / "acl").string();

@@ -8,8 +8,7 @@ namespace tarnwick {
 
 LaunchResult FakeLauncher::launch(const LaunchRequest& request) {
     launches.push_back(request);
-    if (++count_ == failAt_)
-        return error_;
+    bool failsNow = ++count_ == failAt_;
     // Like the real launcher: there is no program to start in an empty line.
     if (request.commandLine.empty())
         return NotFoundError();
@@ -21,6 +20,11 @@ LaunchResult FakeLauncher::launch(const LaunchRequest& request) {
                 return FileInUseError(exclusive, exclusive + ".lock");
         }
     }
+    if (!exclusive.empty() && request.whileLocked)
+        request.whileLocked();
+    // As a program that was found but could not be started.
+    if (failsNow)
+        return error_;
     ProcessId pid = nextPid_++;
     running_[pid] = exclusive;
     // A line that is a path names a batch file, blanks and all; any other line's

@@ -10,7 +10,8 @@ namespace tarnwick {
 
 // Records every launch instead of starting it; can fail at the n-th launch.
 // The "processes" it starts run until finish() says they ended, and hold their
-// exclusive file until then.
+// exclusive file until then; what is to be done while it is locked is done
+// before every launch that takes it, also the n-th that fails.
 class FakeLauncher : public Launcher {
 public:
     LaunchResult launch(const LaunchRequest& request) override;

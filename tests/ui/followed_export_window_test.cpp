@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "core/launch_follower.h"
+#include "posix/backup_files.h"
+#include "posix/iconv_decoder.h"
 #include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "qt/watched_children.h"
@@ -64,8 +66,11 @@ protected:
     QtChildWatcher watcher;
     FakeJournal journal;
     FakeNotifier notifier;
-    PosixLogReader logs;
-    LaunchFollower follower{watcher, journal, notifier, logs, launcher};
+    PosixBackupFiles files;
+    PosixLogReader logReader;
+    IconvDecoder decoder;
+    LogReading logs{logReader, decoder, std::nullopt};
+    LaunchFollower follower{watcher, journal, notifier, files, logs, launcher};
     ExportStarter starter{launcher, journal, &follower};
     FakeClock clock;
     FakeDateFormat dates;
