@@ -20,6 +20,7 @@
 #include "core/waited_run.h"
 #include "qt/dbus_notifier.h"
 #include "qt/display_probe.h"
+#include "qt/modal_windows.h"
 #include "qt/session_bus.h"
 #include "qt/settings_file_store.h"
 #include "posix/backup_files.h"
@@ -37,6 +38,7 @@
 #include "posix/system_clock.h"
 #include "posix/waiting_children.h"
 #include "ui/frmMain.h"
+#include "ui/layout.h"
 #include "ui/windows.h"
 
 using namespace tarnwick;
@@ -185,6 +187,8 @@ int main(int argc, char* argv[]) {
     KeepOffASessionBusThatDoesNotAnswer();
     QApplication app(qtArgumentCount, qtArguments.data());
     InstallJapaneseQtTexts(app);
+    UseDialogFontByDefault();
+    KeepModalWindowsOnScreen(app);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.tarnwick.Tarnwick"));

@@ -32,6 +32,7 @@
 #include "ui/frmOption.h"
 #include "ui/frmPath.h"
 #include "ui/frmVersion.h"
+#include "ui/layout.h"
 
 using namespace tarnwick;
 
@@ -120,6 +121,7 @@ bool saveQuestion(const QString& folder, const char* name) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     InstallJapaneseQtTexts(app);
+    UseDialogFontByDefault();
     QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(folder);
 

@@ -6,16 +6,6 @@
 
 namespace tarnwick {
 
-ErrorInfo SystemError(int number) {
-    char buffer[256];
-    ErrorInfo error;
-    error.number = number;
-    error.source = "Tarnwick";
-    // strerror() may share its buffer with Qt's threads.
-    error.description = strerror_r(number, buffer, sizeof buffer);
-    return error;
-}
-
 namespace {
 
 constexpr std::string_view kFileInUse = "同じダンプファイルに書き込み中のエクスポートがまだ終了していません: ";
@@ -45,6 +35,21 @@ ErrorInfo RefusalError(int number, const std::string& text) {
 
 bool IsRefusal(const ErrorInfo& error) {
     return IsFileInUse(error) || (error.source == "Tarnwick" && error.description.starts_with(kRefused));
+}
+
+std::string ErrnoText(int number) {
+    char buffer[256];
+    // strerror() may share its buffer with Qt's threads.
+    return strerror_r(number, buffer, sizeof buffer);
+}
+
+ErrorInfo UnknownVersionError(const std::string& versionEntry) {
+    ErrorInfo error;
+    error.number = EINVAL;
+    error.source = "Tarnwick";
+    error.description = "Oracle のバージョン \"" + versionEntry +
+                        "\" は 01, 02, 03 のどれでもないため、起動するエクスポートプログラムがありません";
+    return error;
 }
 
 } // namespace tarnwick

@@ -101,12 +101,13 @@ namespace {
 
 template <typename StemOf>
 ExportCommand commandFor(const SettingsRecord& settings, StemOf stemOf) {
+    ExportCommand command;
+    command.versionEntry = settings.OracleVer;
     const ExportProgram* program = ExportProgramFor(settings.OracleVer);
     if (!program)
-        return {};
+        return command;
     std::string stem = stemOf(*program);
     std::string_view word = program->word.substr(0, program->word.find(' '));
-    ExportCommand command;
     command.passwordVisibleBecause = WhyPasswordStaysOnCommandLine(settings);
     if (command.passwordVisibleBecause.empty()) {
         // The words after the connection word stay as they were: it holds no blank

@@ -45,8 +45,8 @@ std::string ConnectionWord(const SettingsRecord& settings);
 // machine can read it; empty when a parameter file can carry it unchanged.
 std::string WhyPasswordStaysOnCommandLine(const SettingsRecord& settings);
 
-// A command line with the dump file it writes; all empty when the version entry
-// selects no release.
+// A command line with the dump file it writes; all empty but the version entry
+// when that entry selects no release.
 struct ExportCommand {
     // With a parameter file, the line lacks the connection word: the launcher puts
     // "PARFILE=<the file>" in its place, as the program's first argument.
@@ -60,6 +60,7 @@ struct ExportCommand {
     std::string program;  // the program word: "EXP80"
     std::string password; // in the command line or the parameter file, nowhere else we write to
     std::string logFile;  // the LOG= argument, relative to the working folder; empty for 7.3
+    std::string versionEntry; // OracleVer as it was read, to name it when it selects nothing
 };
 
 // The same names every day: the run started by hand, by "/A" and the daily schedule.

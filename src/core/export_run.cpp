@@ -97,6 +97,13 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     FollowedExport run{{trigger, LaunchKind::Export, command.program, command.dumpFile, exportWarning_,
                         TrimBlanks(afterBackup)},
                        InWorkingFolder(command.logFile)};
+    // No release selected: there is nothing to start, and the report says why
+    // rather than what launching an empty line would (a missing file).
+    if (command.commandLine.empty()) {
+        outcome.error = UnknownVersionError(command.versionEntry);
+        journal_.write(LaunchRefused(run.subject, *outcome.error));
+        return outcome;
+    }
     if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath))) {
         journal_.write(LaunchRefused(run.subject, *outcome.error));
         return outcome;

@@ -39,9 +39,9 @@ public:
         std::optional<ErrorInfo> error; // set when the export or the batch file failed
     };
 
-    // The launch is made even for an empty command line, so that it fails and is
-    // reported. Nothing is launched when the command line or the batch file's path
-    // holds a line break or a NUL.
+    // Nothing is launched when the version entry selects no release (the command
+    // line is empty), or when the command line or the batch file's path holds a
+    // line break or a NUL; the error says which.
     // `afterBackup`: the program to run once a followed export has ended (trimmed
     // first; empty for none). Without a follower it is not run, and the journal
     // says so.

@@ -8,7 +8,7 @@ namespace tarnwick {
 namespace {
 
 void addFailure(JournalEntry& entry, int error) {
-    ErrorInfo info = SystemError(error);
+    ErrorInfo info{error, "Tarnwick", ErrnoText(error), "", 0};
     entry.priority = JournalPriority::Error;
     entry.fields.emplace_back("error", std::to_string(info.number));
     entry.fields.emplace_back("message", info.description);

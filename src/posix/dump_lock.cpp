@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "posix/file_paths.h"
+#include "posix/system_error.h"
 
 namespace tarnwick {
 
@@ -61,13 +62,13 @@ LockOutcome LockExclusively(const std::string& lockFile, Fd& fd, std::string* wh
         int error = errno;
         if (error == ENOENT || error == ENOTDIR || error == EROFS)
             return LockOutcome::NotPossible;
-        return refuse(std::strerror(error));
+        return refuse(SystemMessage(error));
     }
     if (!MoveAboveStandardStreams(fd))
-        return refuse(std::strerror(errno));
+        return refuse(SystemMessage(errno));
     struct stat st {};
     if (fstat(fd.get(), &st) != 0)
-        return refuse(std::strerror(errno));
+        return refuse(SystemMessage(errno));
     if (!S_ISREG(st.st_mode))
         return refuse("通常のファイルではありません");
     // Everyone who exports into this folder must be able to open the lock file,
@@ -77,7 +78,7 @@ LockOutcome LockExclusively(const std::string& lockFile, Fd& fd, std::string* wh
     // The export inherits this descriptor; it must see ordinary blocking reads.
     int flags = fcntl(fd.get(), F_GETFL);
     if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return refuse(std::strerror(errno));
+        return refuse(SystemMessage(errno));
     int result;
     while ((result = flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
@@ -87,7 +88,7 @@ LockOutcome LockExclusively(const std::string& lockFile, Fd& fd, std::string* wh
         fd.reset();
         return LockOutcome::InUse;
     }
-    return refuse(std::strerror(errno));
+    return refuse(SystemMessage(errno));
 }
 
 std::string ExclusiveLockFileFor(const std::string& file) {

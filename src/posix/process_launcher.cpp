@@ -24,6 +24,7 @@
 #include "posix/parameter_file.h"
 #include "posix/program_search.h"
 #include "core/errors.h"
+#include "posix/system_error.h"
 
 extern char** environ;
 

@@ -20,10 +20,22 @@ QMessageBox::Icon qtIcon(Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The window a box belongs to: the modal window the user is answering, else the
+// active window. The box is then a transient dialog of it, which the window
+// manager keeps above it and does not list on its own.
+QWidget* owner() {
+    for (QWidget* candidate : {QApplication::activeModalWidget(), QApplication::activeWindow()}) {
+        if (candidate && candidate->isVisible())
+            return candidate;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Answer QtMessageBox::show(const MessageBoxRequest& request) {
-    QMessageBox box(qtIcon(request.icon), QString::fromStdString(request.title), QString::fromStdString(request.text));
+    QMessageBox box(qtIcon(request.icon), QString::fromStdString(request.title), QString::fromStdString(request.text),
+                    QMessageBox::NoButton, owner());
     // The texts break lines with CR LF or a lone CR; Qt breaks only on LF.
     QString text = QString::fromStdString(request.text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');

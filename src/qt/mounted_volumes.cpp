@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 #include "core/errors.h"
+#include "posix/system_error.h"
 
 namespace tarnwick {
 namespace {

@@ -29,6 +29,24 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Digits typed through a Japanese input method come out full-width ("１２"),
+// which the lenient number reading takes for no number at all ("00"). The time
+// fields keep the input method out, so keys reach them as typed: a line edit
+// answers the input method's "enabled?" itself and ignores the widget attribute
+// for it. An input method that asks anyway is told to give plain digits.
+class TimeField : public QLineEdit {
+public:
+    explicit TimeField(QWidget* parent) : QLineEdit(parent) {
+        setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+    }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        if (query == Qt::ImEnabled)
+            return false;
+        return QLineEdit::inputMethodQuery(query);
+    }
+};
+
 } // namespace
 
 frmMain::frmMain(MainWindowServices services, QWidget* parent)
@@ -55,6 +73,7 @@ frmMain::frmMain(MainWindowServices services, QWidget* parent)
     client->setFont(WindowFont());
     buildControls(client);
     setStatusBar(statusBar1_);
+    CentreWhenShown(this);
     // The client area below the menu bar, status bar included, at first show.
     resize(Twips(6945, this), menuBar()->sizeHint().height() + Twips(4605, this));
 
@@ -104,18 +123,16 @@ void frmMain::buildControls(QWidget* client) {
 
     fraGetTime_ = Place(new QGroupBox(QStringLiteral("BackUp Time"), client), "fraGetTime", {240, 2100, 6435, 1215});
     lblGetTime_[0] = Place(new QLabel(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ時間："), fraGetTime_), "lblGetTime", {600, 540, 1635, 315}, 0);
-    txtHH_ = Place(new QLineEdit(fraGetTime_), "txtHH", {2340, 480, 675, 375});
+    txtHH_ = Place(new TimeField(fraGetTime_), "txtHH", {2340, 480, 675, 375});
     upDown1_ = Place(new UpDown(fraGetTime_), "UpDown1", {3000, 480, 240, 375});
     lblGetTime_[1] = Place(new QLabel(QStringLiteral("："), fraGetTime_), "lblGetTime", {3420, 540, 195, 375}, 1);
-    txtMM_ = Place(new QLineEdit(fraGetTime_), "txtMM", {3660, 480, 735, 375});
+    txtMM_ = Place(new TimeField(fraGetTime_), "txtMM", {3660, 480, 735, 375});
     upDown2_ = Place(new UpDown(fraGetTime_), "UpDown2", {4380, 480, 240, 375});
     for (QLabel* label : lblGetTime_)
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QLineEdit* field : {txtHH_, txtMM_}) {
         // The fields hold any text; only leaving them tidies it.
         field->setMaxLength(std::numeric_limits<int>::max());
-        // Digits typed through a Japanese input method would come out full-width.
-        field->setAttribute(Qt::WA_InputMethodEnabled, false);
         field->installEventFilter(this);
     }
 
@@ -301,13 +318,6 @@ void frmMain::changeEvent(QEvent* event) {
     }
 }
 
-void frmMain::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        CentreOnScreen(this);
-    }
-}
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {

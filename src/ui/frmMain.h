@@ -87,7 +87,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -98,7 +97,6 @@ private:
     MainWindowServices services_;
     ExportRun run_;
     Scheduler scheduler_;
-    bool centred_ = false;
 
     QGroupBox* fraOption_;
     QRadioButton* optNow_;

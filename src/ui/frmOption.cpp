@@ -115,8 +115,8 @@ frmOption::frmOption(DialogServices services, QWidget* parent) : QDialog(parent)
 
     connect(cmdSansyo_, &QPushButton::clicked, this, &frmOption::cmdSansyo_Click);
     connect(cmdClose_, &QPushButton::clicked, this, &frmOption::cmdClose_Click);
-    browse = [services](QLineEdit* folderBox) {
-        frmPath chooser(services, folderBox);
+    browse = [services, this](QLineEdit* folderBox) {
+        frmPath chooser(services, folderBox, this);
         chooser.exec();
     };
     Form_Load();
@@ -192,8 +192,8 @@ bool frmOption::Form_Unload() {
     return false;
 }
 
-void frmOption::ShowModal(DialogServices services) {
-    frmOption dialog(services);
+void frmOption::ShowModal(DialogServices services, QWidget* owner) {
+    frmOption dialog(services, owner);
     dialog.exec();
 }
 

@@ -31,8 +31,9 @@ public:
     // Returns true when the close is refused.
     bool Form_Unload();
 
-    // Opens the window modally, filled from Settings, and returns when a close was accepted.
-    static void ShowModal(DialogServices services);
+    // Opens the window modally, filled from Settings, and returns when a close was
+    // accepted. The owner is the window it belongs to.
+    static void ShowModal(DialogServices services, QWidget* owner = nullptr);
 
     // The folder chooser, opened by the browse button; replaceable in tests.
     std::function<void(QLineEdit* folderBox)> browse;

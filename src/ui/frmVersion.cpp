@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "ui/artwork.h"
 #include "ui/layout.h"
@@ -40,10 +41,13 @@ frmVersion::frmVersion(QWidget* parent) : QDialog(parent) {
     for (const LabelRow& row : kTitleLabels)
         addLabel(row)->setFont(title);
 
-    // The labels without a font of their own.
-    const QFont plain = DialogFont();
-    for (const LabelRow& row : kPlainLabels)
-        addLabel(row)->setFont(plain);
+    // The labels without a font of their own: the program's default, DialogFont.
+    // Their rows were drawn for 9 point; a desktop whose dialog font is larger
+    // gets rows as tall as its lines rather than lines cut off at the foot.
+    for (const LabelRow& row : kPlainLabels) {
+        QLabel* label = addLabel(row);
+        label->resize(label->width(), std::max(label->height(), label->fontMetrics().height()));
+    }
 
     picture1_ = Place(new QLabel(this), "Picture1", {5340, 930, 1575, 2655});
     picture1_->setPixmap(AboutPicture());

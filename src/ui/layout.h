@@ -37,25 +37,33 @@ W* Place(W* widget, const char* name, TwipBox box, int index = -1) {
     return widget;
 }
 
-// Centres a top-level window on its screen; for the first show.
-void CentreOnScreen(QWidget* window);
+// Centres a top-level window's frame, title bar included, on the available area
+// of the screen its owner is on (its own without one) when it is first shown.
+// The frame is known only once the window manager has framed the window, so the
+// window is put right again then.
+void CentreWhenShown(QWidget* window);
 
 // Gives a window a fixed client area of the given size in twips.
 void FixClientArea(QWidget* window, int width, int height);
 
 // The look every dialog shares: its caption, the program's icon, a fixed border
-// with a close box but no minimise or maximise button, and a fixed client area.
-// Qt centres a dialog without an owner on the screen when it is first shown.
+// with a close box but no minimise or maximise button, a fixed client area, and
+// its frame centred on the screen when first shown.
 void SetUpDialog(QWidget* dialog, const char* name, const QString& caption, int width, int height);
 
 // "ＭＳ Ｐゴシック" 12 pt, the font of the windows' controls. Where it is missing, a
 // Japanese proportional Gothic with the same metrics stands in.
 QFont WindowFont();
 
-// The dialog font of a Japanese desktop, for texts the layout gives no font of
-// their own: the same proportional Gothic at 9 point. The desktop's own dialog
-// font here is often monospaced or larger, and would clip the 13-pixel-high
-// lines it was drawn for, or have to shrink until "7.3" reads as "7,3".
+// The dialog font, for everything the layout gives no font of its own (message
+// boxes, menus, the about window's labels, the status bar): the proportional
+// Gothic of the controls at the size of the platform's default dialog font, 9
+// point where the platform names none. The desktop's own font here is often the
+// fixed-pitch IPAGothic, which spreads Latin letters apart ("O r a c l e").
 QFont DialogFont();
+
+// Makes DialogFont the default of every widget that sets no font of its own; once
+// the application object exists.
+void UseDialogFontByDefault();
 
 } // namespace tarnwick

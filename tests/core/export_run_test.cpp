@@ -65,14 +65,17 @@ TEST_F(RunButton, FailedExportShowsTheReportAndStartsNoBatchFile) {
     EXPECT_EQ(launcher.launches.size(), 1u);
 }
 
-TEST_F(RunButton, UnknownVersionLaunchesTheEmptyLineAndReportsIt) {
+TEST_F(RunButton, UnknownVersionStartsNothingAndNamesTheEntry) {
     backup.AutoRun = 1;
     backup.Settings.OracleVer = " 03. ORACLE8i for Windows";
     backup.Settings.BatFilePath = "after.sh";
     run.cmdGetFile_Click();
-    EXPECT_EQ(launcher.commandLines(), std::vector<std::string>{""});
+    EXPECT_TRUE(launcher.launches.empty()) << "neither the export nor the batch file";
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_NE(box.shown[0].text.find("ｴﾗｰ場所 cmdGetFile_Click"), std::string::npos);
+    EXPECT_EQ(box.shown[0].text, "ｴﾗｰ番号  22\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
+                                 "Oracle のバージョン \" 03. ORACLE8i for Windows\" は 01, 02, 03 のどれでもないため、"
+                                 "起動するエクスポートプログラムがありません");
+    EXPECT_EQ(box.shown[0].icon, Icon::Exclamation);
 }
 
 TEST_F(RunButton, FailedBatchFileIsReportedAfterTheExportStarted) {

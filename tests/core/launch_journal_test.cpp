@@ -78,8 +78,9 @@ TEST_F(LaunchJournal, EveryLaunchLeavesOneLine) {
           " error=2 message=\"No such file or directory\""},
          {JournalPriority::Info, JournalPriority::Error}},
         {"unknown version", 1, "9i", "after.sh", 0,
-         {"export failed: trigger=unattended program=\"\" dump=\"\" error=2 message=\"No such file or directory\""},
-         {JournalPriority::Error}},
+         {"export refused: trigger=unattended program=\"\" dump=\"\" error=22 message=\"Oracle のバージョン \\\"9i\\\" "
+          "は 01, 02, 03 のどれでもないため、起動するエクスポートプログラムがありません\""},
+         {JournalPriority::Warning}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

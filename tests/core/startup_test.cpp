@@ -162,9 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                   .minute = "unset", .launched = {}, .exitStatus = 1},
         Situation{.name = "AutomaticRunThatFailsEndsWithOne", .arguments = "/A",
                   .stored = {{"FilePath", "/backup"}, {"OracleVer", "9"}}, .windowShown = false,
-                  .boxes = {"ｴﾗｰ番号  2\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
-                            "No such file or directory"},
-                  .steps = {"optWeek", "run"}, .hour = "00", .minute = "00", .launched = {""}, .exitStatus = 1}),
+                  .boxes = {"ｴﾗｰ番号  22\r\nｴﾗｰ場所 cmdGetFile_Click\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
+                            "Oracle のバージョン \"9\" は 01, 02, 03 のどれでもないため、"
+                            "起動するエクスポートプログラムがありません"},
+                  .steps = {"optWeek", "run"}, .hour = "00", .minute = "00", .launched = {}, .exitStatus = 1}),
     [](const testing::TestParamInfo<Situation>& info) { return info.param.name; });
 
 TEST(Startup, AutomaticRunHoldsBothFlagsDuringTheExport) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <spawn.h>
 #include <grp.h>
 #include <sched.h>
@@ -31,6 +32,16 @@
 #include <functional>
 
 namespace {
+
+// The system's "No such file or directory" as the reports give it: in Japanese
+// whatever the locale the program runs in, where the system has Japanese.
+QString noSuchFile() {
+    locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", locale_t(0));
+    if (!japanese)
+        return QStringLiteral("No such file or directory");
+    freelocale(japanese);
+    return QStringLiteral("そのようなファイルやディレクトリはありません");
+}
 
 class UnattendedRun : public testing::Test {
 protected:
@@ -185,12 +196,13 @@ TEST_F(UnattendedRun, FailuresAreWrittenToStandardErrorAndEndWithOne) {
         QString expectedError;
     };
     const Case cases[] = {
+        // In Japanese, although cron's locale is C.UTF-8.
         {"no export program", "FilePath=/backup\nOracleVer=03. ORACLE8i for Windows\n",
-         "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
-         "No such file or directory\n"},
+         "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n" +
+             noSuchFile() + "\n"},
         {"unknown version", "FilePath=/backup\nOracleVer=9i\n",
-         "Tarnwick: ｴﾗｰ番号  2\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
-         "No such file or directory\n"},
+         "Tarnwick: ｴﾗｰ番号  22\nｴﾗｰ場所 cmdGetFile_Click\nTarnwick でｴﾗｰが発生しました。 \n"
+         "Oracle のバージョン \"9i\" は 01, 02, 03 のどれでもないため、起動するエクスポートプログラムがありません\n"},
         {"first run", "Connect0=scott\n",
          "Tarnwick: Oracleﾊﾞｯｸｱｯﾌﾟ環境を設定します。\nTarnwick: 設定ファイル " + settingsFile() +
              " の [Startup] に FilePath=バックアップ先フォルダ を書いてください。\n"},
@@ -405,7 +417,7 @@ TEST_F(UnattendedRun, DisplaysThatCannotBeReachedRunTheHeadlessWay) {
 TEST_F(UnattendedRun, AnOffscreenPlatformNeverWaitsOnABox) {
     writeSettings("FilePath=" + path("backup").toUtf8() + "\nOracleVer=9i\n");
     EXPECT_EQ(run({"/A"}, {"QT_QPA_PLATFORM=offscreen"}), 1);
-    EXPECT_TRUE(errors.startsWith("Tarnwick: ｴﾗｰ番号  2\n")) << errors.toStdString();
+    EXPECT_TRUE(errors.startsWith("Tarnwick: ｴﾗｰ番号  22\n")) << errors.toStdString();
 }
 
 // Starts the program with standard error closed, or as a pipe nobody reads.
@@ -644,7 +656,7 @@ TEST_F(UnattendedRun, BatchFilesAreStartedOnlyTheSafeWay) {
         QString said;
     };
     const Case cases[] = {
-        {"after.sh", "バッチファイル after.sh (PATH から検索): No such file or directory"},
+        {"after.sh", "バッチファイル after.sh (PATH から検索): " + noSuchFile()},
         {path("bin/tool").toUtf8(), "バッチファイル " + path("bin/tool") + ": " + path("bin/tool") + " には実行の許可がなく"},
         {path("bin/folder").toUtf8(), "バッチファイル " + path("bin/folder") + ": "},
     };

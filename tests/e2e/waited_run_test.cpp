@@ -339,8 +339,9 @@ TEST_F(WaitedRun, NothingStartedIsAFailure) {
     writeSettings("OracleVer=9i\n");
     RunResult result = run({"/A", "--wait"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.errors.startsWith("Tarnwick: ｴﾗｰ番号  2\n")) << result.errors.toStdString();
-    EXPECT_TRUE(linesWith(result.journal, "export failed: trigger=unattended ").size() == 1)
+    // An entry of no known release starts nothing: refused as number 22.
+    EXPECT_TRUE(result.errors.startsWith("Tarnwick: ｴﾗｰ番号  22\n")) << result.errors.toStdString();
+    EXPECT_TRUE(linesWith(result.journal, "export refused: trigger=unattended ").size() == 1)
         << result.journal.join('\n').toStdString();
 }
 

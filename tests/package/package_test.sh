@@ -29,9 +29,11 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends=$(field Depends)
 # From the shared libraries, and the two packages no library names.
 for wanted in 'libc6 (>= ' 'libqt6core6 (>= ' 'libqt6gui6 (>= ' 'libqt6widgets6 (>= ' 'libstdc++6 (>= ' \
-              'fonts-ipafont-gothic' 'qt6-translations-l10n'; do
+              'fonts-ipafont-gothic' 'qt6-translations-l10n' 'libc-l10n'; do
   [[ "$depends" == *"$wanted"* ]] || fail "Depends lacks $wanted: $depends"
 done
+[[ "$(field Recommends)" == *locales* ]] || fail "Recommends lacks the locales: $(field Recommends)"
+
 description=$(field Description)
 [ "$(echo "$description" | wc -l)" -ge 5 ] || fail "no long description: $description"
 dpkg-deb --info "$deb" >/dev/null || fail "dpkg-deb --info"

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 #include "core/errors.h"
+#include "posix/system_error.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -433,7 +434,7 @@ TEST_F(PosixLauncherTest, FailuresGiveTheSystemErrorAndStartNothing) {
         ASSERT_NE(error, nullptr) << describe(result);
         EXPECT_EQ(error->number, c.number);
         EXPECT_EQ(error->source, "Tarnwick");
-        EXPECT_EQ(error->description, std::strerror(c.number));
+        EXPECT_EQ(error->description, SystemMessage(c.number));
         EXPECT_EQ(error->helpFile, "");
         EXPECT_EQ(error->helpContext, 0);
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 #include "core/errors.h"
+#include "posix/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -85,7 +86,7 @@ TEST(PosixVolumes, FolderThatCannotBeOpenedGivesTheSystemError) {
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->number, c.number);
         EXPECT_EQ(error->source, "Tarnwick");
-        EXPECT_EQ(error->description, std::strerror(c.number));
+        EXPECT_EQ(error->description, SystemMessage(c.number));
         EXPECT_EQ(error->helpFile, "");
         EXPECT_EQ(error->helpContext, 0);
     }

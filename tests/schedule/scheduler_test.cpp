@@ -159,11 +159,12 @@ TEST_F(SchedulerTest, BadVersionReportsOncePerTickAndNeverLatches) {
     tick();
     clock.set(2, 30, 31);
     tick();
-    EXPECT_EQ(launcher.commandLines(), (std::vector<std::string>{"", ""})) << "no batch file without an export";
+    EXPECT_TRUE(launcher.launches.empty()) << "no export, so no batch file either";
     ASSERT_EQ(box.shown.size(), 2u);
     for (const MessageBoxRequest& report : box.shown) {
-        EXPECT_EQ(report.text, "ｴﾗｰ番号  2\r\nｴﾗｰ場所 Timer1_Timer\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
-                               "No such file or directory");
+        EXPECT_EQ(report.text, "ｴﾗｰ番号  22\r\nｴﾗｰ場所 Timer1_Timer\r\nTarnwick でｴﾗｰが発生しました。 \r\n"
+                               "Oracle のバージョン \"04. ORACLE9i\" は 01, 02, 03 のどれでもないため、"
+                               "起動するエクスポートプログラムがありません");
         EXPECT_EQ(report.icon, Icon::Exclamation);
         EXPECT_EQ(report.title, "Tarnwick");
     }

@@ -3,12 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
+#include <QInputMethod>
+#include <QInputMethodQueryEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -284,6 +289,31 @@ TEST_F(MainWindow, MenusHoldOneItemEach) {
     }
 }
 
+// Whatever sets no font of its own (menus, message boxes) reads in the
+// proportional Gothic at the platform's dialog size, not in the desktop's
+// default, which here is the fixed-pitch IPAGothic; the controls keep 12 pt.
+TEST_F(MainWindow, MenusAndMessageBoxesUseTheProportionalGothicAtTheDialogSize) {
+    const qreal platformSize = QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF();
+    ASSERT_EQ(platformSize, 9) << "Qt's generic theme, which the offscreen platform uses, names 9 pt";
+    QMessageBox message(QMessageBox::Warning, QStringLiteral("Tarnwick"), QStringLiteral("Oracle"));
+    const std::pair<const char*, QWidget*> widgets[] = {
+        {"menu bar", window.menuBar()},
+        {"menu", window.menuBar()->actions()[1]->menu()},
+        {"status bar", find("StatusBar1Text")},
+        {"message box", &message},
+    };
+    for (const auto& [name, widget] : widgets) {
+        SCOPED_TRACE(name);
+        QFontInfo shown(widget->font());
+        EXPECT_EQ(shown.family(), QStringLiteral("IPAPGothic"));
+        EXPECT_FALSE(shown.fixedPitch());
+        EXPECT_EQ(widget->font().pointSizeF(), platformSize);
+    }
+    QFontInfo control(find("cmdClose")->font());
+    EXPECT_EQ(control.family(), QStringLiteral("IPAPGothic"));
+    EXPECT_EQ(control.pointSize(), 12);
+}
+
 TEST_F(MainWindow, TabOrderAndInitialState) {
     const char* order[] = {"optNow", "optEveyDay", "optWeek", "txtHH",   "txtMM",
                            "cmdGetFile", "cmdAction", "cmdClose", "UpDown1", "UpDown2"};
@@ -398,6 +428,29 @@ TEST_F(MainWindow, LeavingAFieldForAnotherControlTidiesIt) {
     QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(hour, &away);
     EXPECT_EQ(hour->text(), QStringLiteral("7"));
+}
+
+// A Japanese input method left on would type "１２", which the number reading
+// turns into "00": the time fields ask it for plain digits, or keep it out.
+TEST_F(MainWindow, TimeFieldsAskTheInputMethodForPlainDigits) {
+    showAndFocus();
+    for (QLineEdit* field : {window.hourField(), window.minuteField()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        // What the platform's input method (ibus, fcitx) is told when it asks the
+        // focus object, as it does at every focus change.
+        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+        QApplication::sendEvent(QGuiApplication::focusObject(), &query);
+        EXPECT_FALSE(query.value(Qt::ImEnabled).toBool());
+        auto hints = Qt::InputMethodHints(query.value(Qt::ImHints).toInt());
+        EXPECT_TRUE(hints.testFlag(Qt::ImhDigitsOnly));
+        EXPECT_TRUE(hints.testFlag(Qt::ImhPreferLatin));
+        // Anything may still be typed: only leaving the field tidies it.
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("1a2"));
+        EXPECT_EQ(field->text(), QStringLiteral("1a2"));
+    }
 }
 
 TEST_F(MainWindow, SpinButtonsStepTheirOwnField) {

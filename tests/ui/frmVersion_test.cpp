@@ -101,7 +101,9 @@ TEST(frmVersionWindow, TextsFontsAndLayout) {
             EXPECT_EQ(font.pointSize(), 12);
             EXPECT_TRUE(font.bold());
         } else {
-            // The proportional Gothic of the other windows, not the desktop's dialog font.
+            // No font of their own: the program's default, the proportional
+            // Gothic of the other windows at the dialog size.
+            EXPECT_FALSE(each->testAttribute(Qt::WA_SetFont));
             EXPECT_EQ(font.family(), WindowFont().family());
             EXPECT_EQ(QFontInfo(font).family(), QFontInfo(WindowFont()).family());
             EXPECT_EQ(font.pointSize(), 9);
@@ -117,6 +119,24 @@ TEST(frmVersionWindow, TextsFontsAndLayout) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->geometry(), QRect(px(5340), px(930), px(1575), px(2655)));
     EXPECT_EQ(picture->pixmap().size(), QSize(102, 177));
+}
+
+// A desktop whose dialog font is larger than the 9 point the rows were drawn for:
+// the lines show whole instead of being cut off at the foot.
+TEST(frmVersionWindow, LargerDialogFontGetsRowsTallEnough) {
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSize(12);
+    QApplication::setFont(larger);
+    {
+        frmVersion window;
+        for (QLabel* each : window.findChildren<QLabel*>(QStringLiteral("Label2"))) {
+            SCOPED_TRACE(each->text().toStdString());
+            EXPECT_GE(each->height(), QFontMetrics(each->font()).height());
+            EXPECT_EQ(each->font().pointSize(), 12);
+        }
+    }
+    QApplication::setFont(before);
 }
 
 TEST(frmVersionWindow, ClickAnywhereInsideCloses) {
