@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "core/export_run.h"
+#include "core/oracle_environment.h"
 #include "core/journal_line.h"
 #include "support/configured_backup.h"
 #include "support/fake_backup_files.h"
@@ -528,6 +529,59 @@ TEST(AfterBackupUnfollowed, PlainUnattendedRunSaysOnceThatItRunsNone) {
     for (const JournalEntry& entry : journal.entries)
         notRun += entry.event == "after-backup not run";
     EXPECT_EQ(notRun, 1);
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// An export started without NLS_LANG: warned of at its start, and its end is
+// "warnings" at best, wherever it is told.
+class StartedWithoutNlsLang : public FollowedRun {
+protected:
+    ExportStarter warnedStarter{launcher, journal, &follower, NlsLangWarning(std::nullopt)};
+    ExportRun warnedRun{backup, box, warnedStarter};
+};
+
+TEST_F(StartedWithoutNlsLang, IsWarnedOfAtItsStartAndEndsWithWarningsAtBest) {
+    struct Case {
+        const char* name;
+        std::string log;
+        ChildEnd end;
+        LaunchOutcome result;
+    };
+    const Case cases[] = {
+        {"a clean success", kSuccess, {false, 0, 1}, LaunchOutcome::Warnings},
+        {"a failure stays one", kFailure, {false, 1, 1}, LaunchOutcome::Failed},
+    };
+    std::size_t launches = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RunOutcome> told;
+        follower.whenEnded([&](const FollowedExport&, const RunOutcome& outcome) { told.push_back(outcome); });
+        std::size_t first = journal.entries.size();
+        ASSERT_TRUE(warnedRun.cmdGetFile_Click());
+        std::vector<std::string> warnings;
+        for (std::size_t i = first; i < journal.entries.size(); ++i)
+            if (journal.entries[i].event == "export warning")
+                warnings.push_back(journal.entries[i].field("warning"));
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("US7ASCII"), std::string::npos);
+        writeLog(c.log);
+        files.files[kDump] = kGoodDump;
+        notifier.shown.clear();
+        ASSERT_TRUE(end(pidOf(launches), c.end));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].result, c.result);
+        ASSERT_EQ(notifier.shown.size(), 1u);
+        bool namesTheFix = notifier.shown[0].body.find("NLS_LANG") != std::string::npos;
+        EXPECT_EQ(namesTheFix, c.result == LaunchOutcome::Warnings) << notifier.shown[0].body;
+        ++launches;
+    }
+    EXPECT_TRUE(NlsLangWarning(std::string("AMERICAN_AMERICA.US7ASCII")).empty()) << "any value silences it";
+    EXPECT_FALSE(NlsLangWarning(std::string()).empty()) << "an empty one does not";
 }
 
 } // namespace
