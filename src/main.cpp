@@ -81,7 +81,9 @@ struct Waiting {
     Waiting(const sigset_t& stopSignals, Journal& journal)
         : children(stopSignals), run(children, std::cerr),
           follower(children, journal, notifier, exportFiles.files, exportFiles.reading, launcher) {
-        follower.whenEnded([this](const FollowedExport& ended, const RunOutcome& outcome) { run.ended(ended, outcome); });
+        follower.whenEnded([this](const FollowedExport& ended, const RunOutcome& outcome) {
+            run.launchEnded(ended, outcome);
+        });
     }
     WaitingChildWatcher children;
     ExportFiles exportFiles;

@@ -32,7 +32,7 @@ std::string SignalName(int signal) {
     return "signal " + std::to_string(signal);
 }
 
-void WaitedRun::ended(const FollowedExport& run, const RunOutcome& outcome) {
+void WaitedRun::launchEnded(const FollowedExport& run, const RunOutcome& outcome) {
     if (outcome.result == LaunchOutcome::Success)
         return;
     if (outcome.result == LaunchOutcome::Failed)

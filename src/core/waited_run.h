@@ -19,8 +19,8 @@ public:
     // 0 when everything was started and ended well (an export's warnings
     // included); 1 otherwise, and always after a stop signal.
     int exitStatus(bool started) override;
-    // Every end the follower judged (LaunchFollower::whenEnded).
-    void ended(const FollowedExport& run, const RunOutcome& outcome);
+    // Each followed end, as LaunchFollower::whenEnded tells it.
+    void launchEnded(const FollowedExport& run, const RunOutcome& outcome);
 
 private:
     ChildWaiter& waiter_;

@@ -8,6 +8,7 @@
 #include "core/export_run.h"
 #include "core/unattended_window.h"
 #include "support/fake_journal.h"
+#include "support/fake_backup_files.h"
 #include "support/fake_launcher.h"
 #include "support/fake_backup_files.h"
 #include "support/fake_log_reader.h"
@@ -15,6 +16,7 @@
 #include "support/fake_notifier.h"
 #include "support/fake_process.h"
 #include "support/fake_settings_store.h"
+#include "support/fake_text_decoder.h"
 #include "support/scripted_message_box.h"
 
 namespace tarnwick {
@@ -29,8 +31,8 @@ public:
     }
     int waitForAll() override {
         ++waits;
-        if (beforeEnds)
-            beforeEnds();
+        if (whileRunning)
+            whileRunning();
         // An end may start and watch another child (AfterBackup): taken out
         // first, as the list may grow under it.
         for (std::size_t i = 0; i < watched.size(); ++i) {
@@ -45,21 +47,22 @@ public:
     std::vector<ChildEnd> ends; // the export's, then the batch file's, then AfterBackup's
     int signal = 0;
     int waits = 0;
-    std::function<void()> beforeEnds; // what the children leave behind
+    std::function<void()> whileRunning; // what the children do before they end
 };
 
 // "--wait /A" from start-up to exit status, with fakes all round.
 struct WaitedRig {
     explicit WaitedRig(const std::string& batchFile) {
+        follower.whenEnded([this](const FollowedExport& ended, const RunOutcome& outcome) {
+            run.launchEnded(ended, outcome);
+        });
+        // The export writes a dump that looks like one.
+        waiter.whileRunning = [this] {
+            files.files["/backup/Exp80_system.dmp"] = std::string("\x03\x00\x01", 3) + "EXPORT:V08.00.05\nDSYSTEM\n";
+        };
         store.set("FilePath", "/backup");
         store.set("BatFilePath", batchFile);
         process.arguments = "/A";
-        follower.whenEnded([this](const FollowedExport& ended, const RunOutcome& outcome) { run.ended(ended, outcome); });
-        // The export leaves a dump that looks like one, so that its end is
-        // judged by its status alone.
-        waiter.beforeEnds = [this] {
-            files.files["/backup/Exp80_system.dmp"] = std::string("\x03\x00\x01", 3) + "EXPORT:V08.00.05\nDATA";
-        };
     }
     void formLoad() {
         UnattendedWindow window(exportRun, box, "Tarnwick.conf");

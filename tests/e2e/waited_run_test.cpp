@@ -78,8 +78,8 @@ protected:
         QString text = "#!/bin/sh\necho $$ > \"$RECORD_DIR/" + name + ".pid.tmp\"\nmv \"$RECORD_DIR/" + name +
                        ".pid.tmp\" \"$RECORD_DIR/" + name + ".pid\"\n"
                        "for a in \"$@\"; do case \"$a\" in LOG=*) log=\"${a#LOG=}\" ;; FILE=*) dump=\"${a#FILE=}\" ;; esac; done\n"
-                       // A dump that begins as Oracle's do, so that the look at it passes.
-                       "[ -z \"$dump\" ] || printf '\\003\\000\\001EXPORT:V08.00.05\\nDATA\\n' > \"$dump\"\n";
+                       // A dump that begins as Oracle's do.
+                       "[ -z \"$dump\" ] || printf '\\003\\000\\001EXPORT:V08.00.05\\nDSCOTT\\n' > \"$dump\"\n";
         if (!verdict.isEmpty())
             text += "printf 'About to export specified users ...\\n%s\\n' '" + verdict + "' > \"$log\"\n";
         text += ending + "\n";
@@ -160,7 +160,7 @@ protected:
 const QString kClean = "Export terminated successfully without warnings.";
 const QString kWarnings = "Export terminated successfully with warnings.";
 const QString kUnsuccessfulLog = "EXP-00000: Export terminated unsuccessfully";
-const QString kUnsuccessful = kUnsuccessfulLog; // the verdict as it is quoted, its message number kept
+const QString kUnsuccessful = kUnsuccessfulLog; // the verdict as it is quoted
 
 TEST_F(WaitedRun, TheExitStatusAndStandardErrorAreTheBackupsOutcome) {
     struct Case {
