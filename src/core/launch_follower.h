@@ -64,8 +64,10 @@ private:
     const LogReading& reading_;
     PreviousDump previousDump_;
     AfterBackupStep afterBackup_;
-    // What is done with every followed export, in this order; AfterBackup last,
-    // once everything else is done with the dump.
+    // What is done with every followed export, in this order. AfterBackup stays
+    // last: the user's program must find the dump exactly as it will remain, so
+    // any step that changes the file (such as compressing it) goes before it and
+    // hands it the file that now holds the backup.
     std::vector<ExportStep*> steps_;
     EndListener listener_;
 };
