@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/compression_step.h"
+#include "core/in_place_compression.h"
 #include "core/command_line.h"
 #include "core/export_run.h"
 #include "core/modBackup.h"
@@ -24,11 +26,13 @@
 #include "qt/session_bus.h"
 #include "qt/settings_file_store.h"
 #include "posix/backup_files.h"
+#include "posix/dump_compressor.h"
 #include "posix/iconv_decoder.h"
 #include "posix/log_reader.h"
 #include "posix/process_launcher.h"
 #include "posix/this_process.h"
 #include "qt/mounted_volumes.h"
+#include "qt/threaded_compression.h"
 #include "qt/watched_children.h"
 #include "qt/locale_date_format.h"
 #include "qt/dialog_message_box.h"
@@ -80,7 +84,13 @@ struct ExportFiles {
 struct Waiting {
     Waiting(const sigset_t& stopSignals, Journal& journal)
         : children(stopSignals), run(children, std::cerr),
-          follower(children, journal, notifier, exportFiles.files, exportFiles.reading, launcher) {
+          follower(children, journal, notifier, exportFiles.files, exportFiles.reading, launcher),
+          compression(compressor, inPlace, journal), compressDump(compression, notifier, [](const std::string& warning) {
+              std::cerr << "tarnwick: " << warning << '\n' << std::flush;
+          }) {
+        // Nothing else to keep turning: the dump is compressed before the run ends.
+        follower.addStep(compressDump);
+        compressDump.then(follower.handOverAfterBackup());
         follower.whenEnded([this](const FollowedExport& ended, const RunOutcome& outcome) {
             run.launchEnded(ended, outcome);
         });
@@ -93,6 +103,10 @@ struct Waiting {
     SettledDBusNotifier notifier{std::chrono::seconds(2)};
     WaitedRun run;
     LaunchFollower follower;
+    StreamingDumpCompressor compressor;
+    InPlaceCompressionRunner inPlace{compressor};
+    CompressionStep compression;
+    CompressDumpStep compressDump;
 };
 
 // "/A" where nobody can see a window (cron, a stale DISPLAY, the offscreen
@@ -103,6 +117,7 @@ int runWithoutDisplay(const CommandLine& line, IniSettingsStore& store, PosixPro
     StderrMessageBox box;
     PosixLauncher launcher;
     ExportStarter starter(launcher, journal, waiting ? &waiting->follower : nullptr, exportWarning());
+    starter.readsCompressionFrom(store);
     SystemClock clock;
     QtDateFormat dates;
     std::optional<UnattendedNames> names;
@@ -202,18 +217,29 @@ int main(int argc, char* argv[]) {
     DBusNotifier notifier;
     ExportFiles exportFiles;
     LaunchFollower follower(children, journal, notifier, exportFiles.files, exportFiles.reading, launcher);
+    // Dumps are compressed beside the event loop; the close sequence stops them.
+    StreamingDumpCompressor compressor;
+    ThreadedCompressionRunner compressions(compressor);
+    CompressionStep compression(compressor, compressions, journal);
+    CompressDumpStep compressDump(compression, notifier);
+    follower.addStep(compressDump);
+    compressDump.then(follower.handOverAfterBackup());
+    EndStoppingCompressions ending(process, compressions);
     // The window follows its exports to their end; "/A" starts one and ends at
     // once, "--wait /A" waits for it.
     ExportStarter starter(launcher, journal, !unattended ? &follower : waiting ? &waiting->follower : nullptr,
                           exportWarning());
+    starter.readsCompressionFrom(store);
     SystemClock clock;
     QtDateFormat dates;
     PosixVolumes volumes;
-    frmMain window({backup, box, starter, clock, dates, process, line.names});
+    frmMain window({backup, box, starter, clock, dates, ending, line.names});
     ConnectDialogs(window, {backup, box, volumes});
 
     if (!Startup(backup, box, process, waiting ? &waiting->run : nullptr).Form_Load(window))
         return kExitFailed;
     window.show();
-    return app.exec();
+    int status = app.exec();
+    compressions.stopAll(); // while the step that reports them is still there
+    return status;
 }

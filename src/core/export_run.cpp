@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/after_backup.h"
+#include "core/compression_step.h"
 #include "core/error_report.h"
 #include "core/export_command.h"
 #include "core/text.h"
@@ -96,7 +97,7 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     Outcome outcome;
     FollowedExport run{{trigger, LaunchKind::Export, command.program, command.dumpFile, exportWarning_,
                         TrimBlanks(afterBackup)},
-                       InWorkingFolder(command.logFile)};
+                       InWorkingFolder(command.logFile), PreviousDumpState::Untouched, {}};
     // No release selected: there is nothing to start, and the report says why
     // rather than what launching an empty line would (a missing file).
     if (command.commandLine.empty()) {
@@ -107,6 +108,22 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     if ((outcome.error = refuseUnsafeText(command.commandLine, batFilePath))) {
         journal_.write(LaunchRefused(run.subject, *outcome.error));
         return outcome;
+    }
+    if (settings_) {
+        auto setting = ReadCompressionSetting(*settings_);
+        if (follower_) {
+            if (auto* error = std::get_if<ErrorInfo>(&setting)) {
+                outcome.error = *error;
+                journal_.write(LaunchRefused(run.subject, *error));
+                return outcome;
+            }
+            run.compression = std::get<CompressionSetting>(setting);
+        } else if (auto* wanted = std::get_if<CompressionSetting>(&setting);
+                   wanted && wanted->format != CompressionFormat::None) {
+            // Ending before the export does, this run cannot know when the dump
+            // is complete.
+            journal_.write(CompressionSkippedUnfollowed(command.dumpFile, *wanted));
+        }
     }
     LaunchRequest exportRequest;
     exportRequest.commandLine = command.commandLine;
@@ -144,7 +161,8 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
         batchRequest.commandLine = batch;
         batchRequest.wholeLineMayNameAFile = true;
         batchRequest.ourProgramOnly = true;
-        FollowedExport batchRun{{trigger, LaunchKind::BatchFile, batch, command.dumpFile, {}, {}}, {}};
+        FollowedExport batchRun{{trigger, LaunchKind::BatchFile, batch, command.dumpFile, {}, {}}, {},
+                                PreviousDumpState::Untouched, {}};
         LaunchResult batchLaunch = launchAndRecord(batchRequest, batchRun.subject, command.password);
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch)) {
             // The system's words alone ("Permission denied") do not say which file.

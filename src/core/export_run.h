@@ -13,6 +13,7 @@
 #include "interfaces/clock.h"
 #include "interfaces/date_format.h"
 #include "schedule/schedule_mode.h"
+#include "interfaces/settings_store.h"
 
 namespace tarnwick {
 
@@ -39,6 +40,10 @@ public:
         std::optional<ErrorInfo> error; // set when the export or the batch file failed
     };
 
+    // Followed runs then compress their dumps as the settings file says; a value
+    // the program does not know refuses the run before anything starts.
+    void readsCompressionFrom(SettingsStore& settings) { settings_ = &settings; }
+
     // Nothing is launched when the version entry selects no release (the command
     // line is empty), or when the command line or the batch file's path holds a
     // line break or a NUL; the error says which.
@@ -57,6 +62,7 @@ private:
     Journal& journal_;
     LaunchFollower* follower_;
     std::string exportWarning_;
+    SettingsStore* settings_ = nullptr;
 };
 
 // A file named relative to the working folder, which the export utility writes

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/compression_setting.h"
 #include "core/launch_journal.h"
 #include "core/run_outcome.h"
 
@@ -20,6 +21,8 @@ struct FollowedExport {
     LaunchSubject subject;
     std::string logFile; // absolute; empty when the utility writes none
     PreviousDumpState previousDump = PreviousDumpState::Untouched;
+    // As read when the run started: a value edited meanwhile applies to the next run.
+    CompressionSetting compression;
 };
 
 // One thing done with every followed export: just before its launch, while its

@@ -37,6 +37,19 @@ public:
     LaunchFollower(const LaunchFollower&) = delete;
     LaunchFollower& operator=(const LaunchFollower&) = delete;
 
+    // A step after the built-in ones (keeping the previous dump), in the order
+    // added, before AfterBackup; it must outlive the follower.
+    void addStep(ExportStep& step) { steps_.insert(steps_.end() - (afterBackupListed_ ? 1 : 0), &step); }
+    // For a step that finishes after its afterEnd has returned (a compression
+    // beside the event loop): AfterBackup leaves the list, and that step runs it
+    // once it has finished, with the file that then holds the backup.
+    ExportStep& handOverAfterBackup() {
+        if (afterBackupListed_)
+            steps_.pop_back();
+        afterBackupListed_ = false;
+        return afterBackup_;
+    }
+
     // Just before an export is started, while its dump is locked.
     void beforeLaunch(FollowedExport& run);
     // An export, or a batch file (whose end is its exit status alone).
@@ -69,6 +82,7 @@ private:
     // any step that changes the file (such as compressing it) goes before it and
     // hands it the file that now holds the backup.
     std::vector<ExportStep*> steps_;
+    bool afterBackupListed_ = true;
     EndListener listener_;
 };
 

@@ -402,4 +402,52 @@ TEST_F(WaitedRun, AStopSignalIgnoredByTheCallerStaysIgnored) {
     EXPECT_EQ(linesWith(result.journal, "export ended: ").size(), 1);
 }
 
+// The waited run compresses its dump after a good end: the format's own tool
+// gives back exactly the bytes the export wrote, the raw dump is gone and the
+// compressed generation of the day before is replaced.
+TEST_F(WaitedRun, CompressesTheDumpToExactlyWhatTheExportWrote) {
+    const std::string success = "Export terminated successfully without warnings.";
+    // A few MB of rows, kept aside for the comparison.
+    const QString writeRows = "{ printf '\\003\\000\\001EXPORT:V08.00.05\\nDSCOTT\\n'; "
+                              "seq 1 400000 | sed 's/$/,SMITH,CLERK,800.00/'; } > \"$dump\"\n"
+                              "cp \"$dump\" \"$RECORD_DIR/written.dmp\"";
+    for (const char* format : {"zstd", "gzip"}) {
+        SCOPED_TRACE(format);
+        bool gzip = std::string(format) == "gzip";
+        standIn("exp80", QString::fromStdString(success), writeRows);
+        writeSettings(QByteArray("Compression=") + format + "\n");
+        QString compressed = dump() + (gzip ? ".gz" : ".zst");
+        {
+            QFile older(compressed);
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            older.write("the day before");
+        }
+        RunResult result = run({"--wait", "/A"});
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.errors.toStdString(), "");
+        EXPECT_FALSE(QFile::exists(dump())) << "the raw dump is gone";
+        EXPECT_GT(QFileInfo(path("written.dmp")).size(), 4 << 20);
+        QProcess tool;
+        tool.setStandardInputFile(compressed);
+        tool.start(gzip ? "gzip" : "zstd", {"-dc"});
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        QFile written(path("written.dmp"));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(tool.readAllStandardOutput() == written.readAll())
+            << "the format's own tool gives back other bytes";
+        EXPECT_EQ(linesWith(result.journal, "dump compressed: ").size(), 1);
+        QFile::remove(compressed);
+    }
+}
+
+TEST_F(WaitedRun, AnUnknownCompressionStartsNothingAndEndsWithOne) {
+    standIn("exp80", "Export terminated successfully without warnings.", "true");
+    writeSettings("Compression=xz\n");
+    RunResult result = run({"--wait", "/A"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.contains("Compression")) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains("zstd, gzip, none")) << result.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(path("exp80.pid"))) << "nothing was exported";
+}
+
 } // namespace

@@ -27,9 +27,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ "$(field Maintainer)" == "The Tarnwick project <"*@*">" ]] || fail "Maintainer: $(field Maintainer)"
 [ "$(field Homepage)" = https://github.com/tarnwick/tarnwick ] || fail "Homepage: $(field Homepage)"
 depends=$(field Depends)
-# From the shared libraries, and the two packages no library names.
+# From the shared libraries (compression included), and the two packages no library names.
 for wanted in 'libc6 (>= ' 'libqt6core6 (>= ' 'libqt6gui6 (>= ' 'libqt6widgets6 (>= ' 'libstdc++6 (>= ' \
-              'fonts-ipafont-gothic' 'qt6-translations-l10n' 'libc-l10n'; do
+              'libzstd1' 'zlib1g' 'fonts-ipafont-gothic' 'qt6-translations-l10n' 'libc-l10n'; do
   [[ "$depends" == *"$wanted"* ]] || fail "Depends lacks $wanted: $depends"
 done
 [[ "$(field Recommends)" == *locales* ]] || fail "Recommends lacks the locales: $(field Recommends)"
@@ -90,7 +90,9 @@ for page in man/man1/tarnwick.1.gz man/ja/man1/tarnwick.1.gz; do
 done
 for phrase in 'hidepid=invisible' '0600' 'journalctl \\-t tarnwick' '/A' '\\-\\-wait /A' 'KillMode=process' 'tarnwick@prod.timer' 'environment'; do
   for page in man/man1/tarnwick.1.gz man/ja/man1/tarnwick.1.gz; do
-    zcat "$share/$page" | grep -q -- "$phrase" || fail "$page does not mention $phrase"
+    # Read whole first: grep -q ends at its first match, and under pipefail the
+    # SIGPIPE that zcat then gets on a long page would count as "not found".
+    zcat "$share/$page" | grep -c -- "$phrase" >/dev/null || fail "$page does not mention $phrase"
   done
 done
 

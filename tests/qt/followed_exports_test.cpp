@@ -7,21 +7,26 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
 
+#include "core/compression_step.h"
 #include "core/export_run.h"
 #include "core/launch_follower.h"
 #include "posix/backup_files.h"
+#include "posix/dump_compressor.h"
 #include "posix/iconv_decoder.h"
 #include "posix/log_reader.h"
 #include "posix/process_launcher.h"
+#include "qt/threaded_compression.h"
 #include "qt/watched_children.h"
 #include "support/fake_journal.h"
 #include "support/fake_notifier.h"
+#include "support/fake_settings_store.h"
 #include "support/child_processes.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -223,6 +228,112 @@ TEST_F(FollowedExports, AFoldersDefaultAclStillGivesItsGroupAccess) {
     EXPECT_NE(text.find("group:adm:r--"), std::string::npos) << text;
     EXPECT_NE(text.find("other::---"), std::string::npos) << text;
 }
+
+// A real export stand-in writing a few MB, followed to its end and compressed on
+// a thread beside the event loop: the format's own tool gives back exactly the
+// bytes the export wrote, and the raw dump is gone.
+class CompressedFollowedExports : public testing::TestWithParam<CompressionFormat> {
+protected:
+    CompressedFollowedExports() {
+        std::ofstream(work.path() / "exp80") << "#!/bin/sh\n"
+                                                 "{ printf '\\003\\000\\001EXPORT:V08.00.05\\nDSCOTT\\n'; "
+                                                 "seq 1 600000 | sed 's/$/,SMITH,CLERK,800.00/'; } > \"$1\"\n"
+                                                 "cp \"$1\" \"$2\"\n"
+                                                 "if [ \"$4\" = fail ]; then\n"
+                                                 "  echo 'EXP-00000: Export terminated unsuccessfully' > \"$3\"; exit 1\n"
+                                                 "fi\n"
+                                                 "echo 'Export terminated successfully without warnings.' > \"$3\"\n";
+        fs::permissions(work.path() / "exp80", fs::perms::owner_all);
+        follower.addStep(compressDump);
+        starter.readsCompressionFrom(store);
+    }
+
+    ExportCommand commandFor(bool fail = false) {
+        ExportCommand command;
+        command.dumpFile = (work.path() / "Exp80_scott.dmp").string();
+        command.logFile = "Exp80_scott.log";
+        command.program = "EXP80";
+        command.commandLine = (work.path() / "exp80").string() + " " + command.dumpFile + " " + written.string() +
+                              " " + command.logFile + (fail ? " fail" : "");
+        return command;
+    }
+
+    TempDir work;
+    TempDir elsewhere; // what the export wrote, kept for the comparison
+    fs::path written = elsewhere.path() / "written.dmp";
+    ScopedCwd inWork{work.path()};
+    PosixLauncher launcher;
+    QtChildWatcher watcher;
+    FakeJournal journal;
+    FakeNotifier notifier;
+    PosixBackupFiles files;
+    PosixLogReader logReader;
+    IconvDecoder decoder;
+    LogReading logs{logReader, decoder, std::nullopt};
+    FakeSettingsStore store;
+    StreamingDumpCompressor compressor;
+    ThreadedCompressionRunner runner{compressor};
+    CompressionStep compression{compressor, runner, journal};
+    CompressDumpStep compressDump{compression, notifier};
+    LaunchFollower follower{watcher, journal, notifier, files, logs, launcher};
+    ExportStarter starter{launcher, journal, &follower};
+};
+
+
+TEST_P(CompressedFollowedExports, TheFormatsToolGivesBackExactlyWhatTheExportWrote) {
+    bool gzip = GetParam() == CompressionFormat::Gzip;
+    store.set("Compression", gzip ? "gzip" : "zstd");
+    ExportCommand command = commandFor();
+    fs::path compressed = command.dumpFile + (gzip ? ".gz" : ".zst");
+    std::ofstream(compressed) << "yesterday's generation";
+    ExportStarter::Outcome outcome = starter.start(command, "", Trigger::Button);
+    ASSERT_FALSE(outcome.error) << outcome.error->description;
+
+    auto compressedLine = [&] {
+        for (const JournalEntry& entry : journal.entries) {
+            if (entry.event.starts_with("dump compress"))
+                return true;
+        }
+        return false;
+    };
+    QDeadlineTimer deadline(30000);
+    while (!compressedLine() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(compressedLine()) << "no compression was journalled";
+
+    EXPECT_FALSE(fs::exists(command.dumpFile)) << "the raw dump is gone";
+    ASSERT_TRUE(fs::exists(compressed));
+    EXPECT_GT(fs::file_size(written), 4u << 20) << "a few MB";
+    std::string check = std::string(gzip ? "gzip" : "zstd -q") + " -dc < '" + compressed.string() + "' | cmp -s - '" +
+                        written.string() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << "the format's own tool gives back other bytes";
+    EXPECT_TRUE(notifier.shown.empty());
+}
+
+TEST_P(CompressedFollowedExports, AFailedExportLeavesTheCompressedGenerationAsItWas) {
+    bool gzip = GetParam() == CompressionFormat::Gzip;
+    store.set("Compression", gzip ? "gzip" : "zstd");
+    ExportCommand command = commandFor(true);
+    fs::path compressed = command.dumpFile + (gzip ? ".gz" : ".zst");
+    std::ofstream(compressed) << "yesterday's generation";
+    ASSERT_FALSE(starter.start(command, "", Trigger::Button).error);
+    QDeadlineTimer deadline(30000);
+    while (notifier.shown.empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_EQ(notifier.shown[0].summary, "バックアップに失敗しました");
+    QCoreApplication::processEvents();
+    std::ifstream in(compressed);
+    std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(kept, "yesterday's generation");
+    EXPECT_FALSE(fs::exists(command.dumpFile)) << "the broken dump is removed";
+    for (const JournalEntry& entry : journal.entries)
+        EXPECT_FALSE(entry.event.starts_with("dump compress")) << entry.event;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CompressedFollowedExports,
+                         testing::Values(CompressionFormat::Zstd, CompressionFormat::Gzip),
+                         [](const auto& info) { return info.param == CompressionFormat::Gzip ? "gzip" : "zstd"; });
 
 } // namespace
 } // namespace tarnwick

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/compression_setting.h"
 #include "core/modBackup.h"
 #include "qt/settings_file_store.h"
 #include "support/fake_journal.h"
@@ -196,6 +197,18 @@ TEST_F(IniStore, OtherGroupsAndKeysAreKept) {
     ASSERT_EQ(backup.LoadSettings(), 0);
     ASSERT_EQ(backup.SaveSettings(), 0);
     EXPECT_FALSE(this->content().contains("PasswordOnCommandLine"));
+}
+
+TEST_F(IniStore, ASaveByTheWindowLeavesTheCompressionKeysAsWritten) {
+    writeFile("[Startup]\nFilePath=/srv/backup\nCompression=gzip\nCompressionLevel=2\nMyOwnNote=keep\n");
+    ASSERT_EQ(backup.LoadSettings(), 0);
+    backup.Settings.FilePath = "/srv/elsewhere";
+    ASSERT_EQ(backup.SaveSettings(), 0);
+    auto setting = ReadCompressionSetting(store);
+    ASSERT_TRUE(std::holds_alternative<CompressionSetting>(setting));
+    EXPECT_EQ(std::get<CompressionSetting>(setting), (CompressionSetting{CompressionFormat::Gzip, 2}));
+    EXPECT_TRUE(content().contains("MyOwnNote=keep"));
+    EXPECT_TRUE(content().contains("FilePath=/srv/elsewhere"));
 }
 
 TEST_F(IniStore, FileIsOwnerOnlyWhenCreatedAndWhenItWasWider) {
