@@ -335,6 +335,25 @@ TEST_F(WaitedRun, AfterBackupRunsOnceTheExportHasEndedWithItsOutcome) {
     }
 }
 
+TEST_F(WaitedRun, AfterBackupRunsAfterTheCompressionWithTheCompressedFile) {
+    standIn("exp80", kClean, "exit 0");
+    QFile script(path("bin/after.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    // Notes its dump argument and whether that file and the raw dump exist.
+    script.write("#!/bin/sh\n{ echo \"$1\"; echo \"$2\"; [ -s \"$2\" ] && echo there;"
+                 " [ -e \"${2%.zst}\" ] && echo raw-left; } > \"$RECORD_DIR/after.args\"\nexit 0\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeSettings("Compression=zstd\nAfterBackup=" + path("bin/after.sh").toUtf8() + "\n");
+
+    RunResult result = run({"--wait", "/A"});
+
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    QFile args(path("after.args"));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly)) << "AfterBackup did not run";
+    EXPECT_EQ(QString::fromUtf8(args.readAll()).toStdString(), ("success\n" + dump() + ".zst\nthere\n").toStdString());
+}
+
 TEST_F(WaitedRun, NothingStartedIsAFailure) {
     writeSettings("OracleVer=9i\n");
     RunResult result = run({"/A", "--wait"});
