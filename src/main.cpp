@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/compression_step.h"
@@ -16,6 +17,7 @@
 #include "core/command_line.h"
 #include "core/export_run.h"
 #include "core/modBackup.h"
+#include "core/oracle_environment.h"
 #include "core/startup.h"
 #include "core/unattended_window.h"
 #include "core/waited_run.h"
@@ -59,35 +61,49 @@ void keepStandardStreamsOpen() {
     }
 }
 
+// The export inherits our environment, and with it Oracle's character set.
+std::string nlsLang() {
+    const char* value = std::getenv("NLS_LANG");
+    return value ? value : "";
+}
+
+std::string exportWarning() {
+    const char* value = std::getenv("NLS_LANG");
+    return NlsLangWarning(value ? std::optional<std::string>(value) : std::nullopt);
+}
+
+// What the end of a followed export is read from: its log, in the charset
+// NLS_LANG names, and its dump.
+struct ExportFiles {
+    PosixBackupFiles files;
+    PosixLogReader logReader;
+    IconvDecoder decoder;
+    LogReading reading{logReader, decoder, CharsetOfNlsLang(nlsLang())};
+};
+
 // What "--wait /A" adds to the unattended run: the export and the batch file stay
 // our children and are followed to their end, which decides the exit status.
 struct Waiting {
     Waiting(const sigset_t& stopSignals, Journal& journal)
-        : children(stopSignals), run(children, std::cerr), logs{logReader, decoder, exportCharset()},
-          follower(children, journal, notifier, files, logs), compression(compressor, inPlace, journal),
-          compressDump(compression, notifier, [](const std::string& warning) {
+        : children(stopSignals), run(children, std::cerr),
+          follower(children, journal, notifier, exportFiles.files, exportFiles.reading, launcher),
+          compression(compressor, inPlace, journal), compressDump(compression, notifier, [](const std::string& warning) {
               std::cerr << "tarnwick: " << warning << '\n' << std::flush;
           }) {
         // Nothing else to keep turning: the dump is compressed before the run ends.
         follower.addStep(compressDump);
+        compressDump.then(follower.handOverAfterBackup());
         follower.whenEnded([this](const FollowedExport& ended, const RunOutcome& outcome) {
             run.launchEnded(ended, outcome);
         });
     }
-    // The export inherits our environment, and with it the charset of its log.
-    static std::optional<Charset> exportCharset() {
-        const char* nlsLang = std::getenv("NLS_LANG");
-        return CharsetOfNlsLang(nlsLang ? nlsLang : "");
-    }
     WaitingChildWatcher children;
+    ExportFiles exportFiles;
+    PosixLauncher launcher; // AfterBackup's
     // The run ends right after its last child: a bus that never answers must
     // not hold that up.
     SettledDBusNotifier notifier{std::chrono::seconds(2)};
     WaitedRun run;
-    PosixBackupFiles files;
-    PosixLogReader logReader;
-    IconvDecoder decoder;
-    LogReading logs;
     LaunchFollower follower;
     StreamingDumpCompressor compressor;
     InPlaceCompressionRunner inPlace{compressor};
@@ -97,13 +113,19 @@ struct Waiting {
 
 // "/A" where nobody can see a window (cron, a stale DISPLAY, the offscreen
 // platform): every box goes to standard error and nothing waits for a click.
-int runWithoutDisplay(IniSettingsStore& store, PosixProcess& process, Journal& journal, Waiting* waiting) {
+int runWithoutDisplay(const CommandLine& line, IniSettingsStore& store, PosixProcess& process, Journal& journal,
+                      Waiting* waiting) {
     modBackup backup(store);
     StderrMessageBox box;
     PosixLauncher launcher;
-    ExportStarter starter(launcher, journal, waiting ? &waiting->follower : nullptr);
+    ExportStarter starter(launcher, journal, waiting ? &waiting->follower : nullptr, exportWarning());
     starter.readsCompressionFrom(store);
-    ExportRun run(backup, box, starter);
+    SystemClock clock;
+    QtDateFormat dates;
+    std::optional<UnattendedNames> names;
+    if (line.names)
+        names.emplace(UnattendedNames{*line.names, clock, dates});
+    ExportRun run(backup, box, starter, names);
     UnattendedWindow window(run, box, store.filePath(kApplicationName));
     Startup(backup, box, process, waiting ? &waiting->run : nullptr, {&journal, &box}).Form_Load(window);
     return kExitFailed; // Form_Load ends the process on every path without a window
@@ -159,10 +181,10 @@ int main(int argc, char* argv[]) {
             // The desktop notification needs Qt's bus, and that needs an application.
             KeepOffASessionBusThatDoesNotAnswer();
             QCoreApplication app(argc, argv);
-            return runWithoutDisplay(store, process, journal, waiting.get());
+            return runWithoutDisplay(line, store, process, journal, waiting.get());
         }
         if (unattended)
-            return runWithoutDisplay(store, process, journal, nullptr);
+            return runWithoutDisplay(line, store, process, journal, nullptr);
         std::fprintf(stderr, "tarnwick: no display could be reached to open a window on (DISPLAY, WAYLAND_DISPLAY); "
                              "only the unattended run \"tarnwick /A\" works without one\n");
         return 2;
@@ -195,30 +217,26 @@ int main(int argc, char* argv[]) {
     PosixLauncher launcher;
     QtChildWatcher children;
     DBusNotifier notifier;
-    PosixBackupFiles files;
-    PosixLogReader logReader;
-    IconvDecoder decoder;
-    // The export inherits our environment, and with it the charset of its log.
-    const char* nlsLang = std::getenv("NLS_LANG");
-    LogReading logs{logReader, decoder, CharsetOfNlsLang(nlsLang ? nlsLang : "")};
-    LaunchFollower follower(children, journal, notifier, files, logs);
+    ExportFiles exportFiles;
+    LaunchFollower follower(children, journal, notifier, exportFiles.files, exportFiles.reading, launcher);
     // Dumps are compressed beside the event loop; the close sequence stops them.
     StreamingDumpCompressor compressor;
     ThreadedCompressionRunner compressions(compressor);
     CompressionStep compression(compressor, compressions, journal);
     CompressDumpStep compressDump(compression, notifier);
     follower.addStep(compressDump);
+    compressDump.then(follower.handOverAfterBackup());
     EndStoppingCompressions ending(process, compressions);
     // The window follows its exports to their end; "/A" starts one and ends at
     // once, "--wait /A" waits for it.
-    ExportStarter starter(launcher, journal,
-                          !unattended ? &follower : waiting ? &waiting->follower : nullptr);
+    ExportStarter starter(launcher, journal, !unattended ? &follower : waiting ? &waiting->follower : nullptr,
+                          exportWarning());
     starter.readsCompressionFrom(store);
     SystemClock clock;
     QtDateFormat dates;
     PosixVolumes volumes;
     StderrMessageBox standardError;
-    frmMain window({backup, box, starter, clock, dates, ending, &standardError});
+    frmMain window({backup, box, starter, clock, dates, ending, line.names, &standardError});
     ConnectDialogs(window, {backup, box, volumes});
 
     if (!Startup(backup, box, process, waiting ? &waiting->run : nullptr, {&journal, &standardError}).Form_Load(window))

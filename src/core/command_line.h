@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "schedule/schedule_mode.h"
 
 namespace tarnwick {
 
@@ -10,6 +13,8 @@ namespace tarnwick {
 // the command line the window and "/A" have always been told apart by.
 //   --wait            with "/A": follow the export and the batch file to their end
 //   --settings FILE   (or --settings=FILE) another settings file
+//   --names daily|week (or --names=…) with "/A": the file names of the timer's
+//                     daily or week-rotation mode instead of the Run button's
 //   --help, --version
 struct CommandLine {
     enum class Action { Window, Unattended, Help, Version, Refused };
@@ -17,6 +22,7 @@ struct CommandLine {
     Action action = Action::Window;
     bool wait = false;
     std::string settingsFile; // as given; empty for the default file
+    std::optional<ScheduleMode> names; // EveryDay or Week; none: the Run button's names
     std::string rest;         // the arguments that are no option, joined by single blanks
     std::string problem;      // with Refused: what is wrong, in one line
 };

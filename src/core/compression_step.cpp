@@ -25,14 +25,24 @@ void CompressionStep::run(const std::string& dumpFile, const CompressionSetting&
 
 void CompressDumpStep::afterEnd(const FollowedExport& run, const RunOutcome& outcome) {
     if (run.subject.kind != LaunchKind::Export || outcome.result == LaunchOutcome::Failed ||
-        !outcome.dumpFinding.empty())
+        !outcome.dumpFinding.empty()) {
+        if (next_)
+            next_->afterEnd(run, outcome);
         return;
-    compression_.run(run.subject.dumpFile, run.compression, [this](const CompressionStep::Outcome& done) {
-        if (done.warning.empty())
+    }
+    compression_.run(run.subject.dumpFile, run.compression, [this, run, outcome](const CompressionStep::Outcome& done) {
+        RunOutcome after = outcome;
+        if (!done.warning.empty()) {
+            notifier_.notify("バックアップは警告付きで終了しました", done.warning, Notifier::Urgency::Low);
+            if (alsoWarn_)
+                alsoWarn_(done.warning);
+            after.result = LaunchOutcome::Warnings;
+        }
+        if (!next_)
             return;
-        notifier_.notify("バックアップは警告付きで終了しました", done.warning, Notifier::Urgency::Low);
-        if (alsoWarn_)
-            alsoWarn_(done.warning);
+        FollowedExport compressed = run;
+        compressed.subject.dumpFile = done.generation;
+        next_->afterEnd(compressed, after);
     });
 }
 

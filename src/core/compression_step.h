@@ -52,11 +52,15 @@ public:
         : compression_(compression), notifier_(notifier), alsoWarn_(std::move(alsoWarn)) {}
 
     void afterEnd(const FollowedExport& run, const RunOutcome& outcome) override;
+    // The step that comes once the compression has finished (AfterBackup), with
+    // the compressed file as the dump and the outcome a failed compression left.
+    void then(ExportStep& next) { next_ = &next; }
 
 private:
     CompressionStep& compression_;
     Notifier& notifier_;
     std::function<void(const std::string&)> alsoWarn_;
+    ExportStep* next_ = nullptr;
 };
 
 // The unattended run that does not wait for its export cannot know when the dump

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <string_view>
 
+#include "core/after_backup.h"
 #include "core/compression_step.h"
 #include "core/error_report.h"
 #include "core/export_command.h"
 #include "core/text.h"
 #include "core/errors.h"
+#include "schedule/scheduled_command.h"
 
 namespace tarnwick {
 namespace {
@@ -74,6 +76,8 @@ LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject
     if (const auto* launched = std::get_if<Launched>(&result)) {
         subject.program = launched->program;
         journal_.write(LaunchStarted(subject, launched->pid));
+        if (!subject.warning.empty())
+            journal_.write(LaunchWarned(subject, launched->pid));
         for (const std::string& folder : launched->sharedFolders)
             journal_.write(SharedFolderNoted(subject, folder));
         return result;
@@ -89,9 +93,10 @@ LaunchResult ExportStarter::launchAndRecord(LaunchRequest request, LaunchSubject
 }
 
 ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const std::string& batFilePath,
-                                            Trigger trigger) {
+                                            Trigger trigger, const std::string& afterBackup) {
     Outcome outcome;
-    FollowedExport run{{trigger, LaunchKind::Export, command.program, command.dumpFile},
+    FollowedExport run{{trigger, LaunchKind::Export, command.program, command.dumpFile, exportWarning_,
+                        TrimBlanks(afterBackup)},
                        InWorkingFolder(command.logFile), PreviousDumpState::Untouched, {}};
     // No release selected: there is nothing to start, and the report says why
     // rather than what launching an empty line would (a missing file).
@@ -145,6 +150,8 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
     if (follower_)
         follower_->follow(run, std::get<Launched>(exportLaunch).pid);
     outcome.exportStarted = true;
+    if (!follower_ && !run.subject.afterBackup.empty())
+        journal_.write(AfterBackupNotRun(run.subject));
     if (!command.passwordVisibleBecause.empty())
         journal_.write(PasswordVisible(run.subject, std::get<Launched>(exportLaunch).pid,
                                        command.passwordVisibleBecause));
@@ -155,7 +162,8 @@ ExportStarter::Outcome ExportStarter::start(const ExportCommand& command, const 
         batchRequest.commandLine = batch;
         batchRequest.wholeLineMayNameAFile = true;
         batchRequest.ourProgramOnly = true;
-        FollowedExport batchRun{{trigger, LaunchKind::BatchFile, batch, command.dumpFile}, {}, PreviousDumpState::Untouched, {}};
+        FollowedExport batchRun{{trigger, LaunchKind::BatchFile, batch, command.dumpFile, {}, {}}, {},
+                                PreviousDumpState::Untouched, {}};
         LaunchResult batchLaunch = launchAndRecord(batchRequest, batchRun.subject, command.password);
         if (auto* error = std::get_if<ErrorInfo>(&batchLaunch)) {
             // The system's words alone ("Permission denied") do not say which file.
@@ -180,10 +188,13 @@ bool ExportRun::cmdGetFile_Click() {
             return false;
     }
 
-    ExportCommand command = DailyExportCommand(backup_.Settings);
     // "/A" is the one caller that sets AutoRun.
     Trigger trigger = backup_.AutoRun == 0 ? Trigger::Button : Trigger::Unattended;
-    ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath, trigger);
+    ExportCommand command = trigger == Trigger::Unattended && names_
+                                ? ScheduledExportCommand(backup_.Settings, names_->mode, names_->clock, names_->dates)
+                                : DailyExportCommand(backup_.Settings);
+    ExportStarter::Outcome outcome =
+        starter_.start(command, backup_.Settings.BatFilePath, trigger, backup_.Settings.AfterBackup);
     if (!outcome.error)
         return true;
     ShowErrorReport(box_, backup_.AppTitle, *outcome.error, kGetFileReport);

@@ -10,6 +10,9 @@
 #include "interfaces/journal.h"
 #include "interfaces/launcher.h"
 #include "interfaces/message_box.h"
+#include "interfaces/clock.h"
+#include "interfaces/date_format.h"
+#include "schedule/schedule_mode.h"
 #include "interfaces/settings_store.h"
 
 namespace tarnwick {
@@ -26,8 +29,11 @@ public:
     // With a follower, the processes stay our children and each one's end is
     // reported; without one (the unattended run, which ends at once) they are
     // handed to the system.
-    ExportStarter(Launcher& launcher, Journal& journal, LaunchFollower* follower = nullptr)
-        : launcher_(launcher), journal_(journal), follower_(follower) {}
+    // `exportWarning`: what every export started here is warned of (NlsLangWarning
+    // of the environment it inherits); empty for nothing.
+    ExportStarter(Launcher& launcher, Journal& journal, LaunchFollower* follower = nullptr,
+                  std::string exportWarning = {})
+        : launcher_(launcher), journal_(journal), follower_(follower), exportWarning_(std::move(exportWarning)) {}
 
     struct Outcome {
         bool exportStarted = false;
@@ -41,7 +47,11 @@ public:
     // Nothing is launched when the version entry selects no release (the command
     // line is empty), or when the command line or the batch file's path holds a
     // line break or a NUL; the error says which.
-    Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger);
+    // `afterBackup`: the program to run once a followed export has ended (trimmed
+    // first; empty for none). Without a follower it is not run, and the journal
+    // says so.
+    Outcome start(const ExportCommand& command, const std::string& batFilePath, Trigger trigger,
+                  const std::string& afterBackup = {});
 
 private:
     // Launches one program and writes its line; the password is kept out of the
@@ -51,6 +61,7 @@ private:
     Launcher& launcher_;
     Journal& journal_;
     LaunchFollower* follower_;
+    std::string exportWarning_;
     SettingsStore* settings_ = nullptr;
 };
 
@@ -58,6 +69,13 @@ private:
 // its log into, as an absolute path.
 std::string InWorkingFolder(const std::string& file);
 
+// The file names of one of the timer's modes for the unattended run
+// ("--names daily|week"), with what that mode's names are made of.
+struct UnattendedNames {
+    ScheduleMode mode;
+    Clock& clock;
+    DateFormat& dates;
+};
 // A batch file as its failures name it: as written, and where it was looked for
 // (its absolute path, or PATH for a bare name).
 std::string BatchFileNamed(const std::string& batch);
@@ -65,8 +83,11 @@ std::string BatchFileNamed(const std::string& batch);
 // The Run button's export: asks first unless the unattended run is under way.
 class ExportRun {
 public:
-    ExportRun(modBackup& backup, MessageBox& box, ExportStarter& starter)
-        : backup_(backup), box_(box), starter_(starter) {}
+    // With `names`, the unattended run writes the files the timer writes in that
+    // mode instead of the Run button's; the button itself keeps its own.
+    ExportRun(modBackup& backup, MessageBox& box, ExportStarter& starter,
+              std::optional<UnattendedNames> names = std::nullopt)
+        : backup_(backup), box_(box), starter_(starter), names_(names) {}
 
     // True when the export, and the batch file if one is set, were started.
     bool cmdGetFile_Click();
@@ -75,6 +96,7 @@ private:
     modBackup& backup_;
     MessageBox& box_;
     ExportStarter& starter_;
+    std::optional<UnattendedNames> names_;
 };
 
 } // namespace tarnwick

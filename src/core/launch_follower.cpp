@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "core/oracle_environment.h"
+
 namespace tarnwick {
 
 OutcomeNotice NoticeFor(const FollowedExport& run, const RunOutcome& outcome) {
@@ -11,7 +13,9 @@ OutcomeNotice NoticeFor(const FollowedExport& run, const RunOutcome& outcome) {
     OutcomeNotice notice;
     bool isExport = subject.kind == LaunchKind::Export;
     if (outcome.result == LaunchOutcome::Failed) {
-        notice.summary = isExport ? "バックアップに失敗しました" : "バッチファイルが失敗しました";
+        notice.summary = isExport                                 ? "バックアップに失敗しました"
+                         : subject.kind == LaunchKind::BatchFile ? "バッチファイルが失敗しました"
+                                                                  : "バックアップ後の処理 (AfterBackup) が失敗しました";
         notice.urgency = Notifier::Urgency::Critical;
     } else {
         notice.summary = "バックアップは警告付きで終了しました";
@@ -27,6 +31,8 @@ OutcomeNotice NoticeFor(const FollowedExport& run, const RunOutcome& outcome) {
         notice.body += " (" + outcome.verdict.line + ")";
     if (!outcome.dumpFinding.empty())
         notice.body += "\n" + outcome.dumpFinding;
+    if (!outcome.warning.empty())
+        notice.body += "\n" + NlsLangNotice();
     // Whoever sees it can open the log and read the whole story.
     if (!run.logFile.empty())
         notice.body += "\nログ: " + run.logFile;
@@ -34,9 +40,10 @@ OutcomeNotice NoticeFor(const FollowedExport& run, const RunOutcome& outcome) {
 }
 
 LaunchFollower::LaunchFollower(ChildWatcher& watcher, Journal& journal, Notifier& notifier, BackupFiles& files,
-                               const LogReading& reading)
+                               const LogReading& reading, Launcher& launcher)
     : watcher_(watcher), journal_(journal), notifier_(notifier), files_(files), reading_(reading),
-      previousDump_(files, journal, reading), steps_{&previousDump_} {}
+      previousDump_(files, journal, reading), afterBackup_(launcher, journal, notifier, *this),
+      steps_{&previousDump_, &afterBackup_} {}
 
 void LaunchFollower::beforeLaunch(FollowedExport& run) {
     for (ExportStep* step : steps_)
@@ -59,7 +66,7 @@ void LaunchFollower::follow(const FollowedExport& run, ProcessId pid) {
 
 void LaunchFollower::exportEnded(const FollowedExport& run, ProcessId pid, const ChildEnd& end) {
     RunOutcome outcome = JudgeExport(end, VerdictOfLogFile(reading_, run.logFile),
-                                     CheckDump(files_, run.subject.dumpFile));
+                                     CheckDump(files_, run.subject.dumpFile), run.subject.warning);
     journal_.write(LaunchEnded(run.subject, pid, outcome));
     for (ExportStep* step : steps_)
         step->afterEnd(run, outcome);
@@ -72,6 +79,11 @@ void LaunchFollower::notStarted(const FollowedExport& run) {
     RunOutcome outcome = JudgeExport(std::nullopt, {}, {});
     for (ExportStep* step : steps_)
         step->afterEnd(run, outcome);
+    if (listener_)
+        listener_(run, outcome);
+}
+
+void LaunchFollower::notStartedItself(const FollowedExport& run, const RunOutcome& outcome) {
     if (listener_)
         listener_(run, outcome);
 }

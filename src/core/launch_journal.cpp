@@ -9,7 +9,7 @@ namespace {
 JournalEntry entryAbout(const LaunchSubject& subject, JournalPriority priority, std::string_view what) {
     JournalEntry entry;
     entry.priority = priority;
-    entry.event = std::string(subject.kind == LaunchKind::Export ? "export " : "batch file ") + std::string(what);
+    entry.event = std::string(KindName(subject.kind)) + " " + std::string(what);
     entry.fields = {
         {"trigger", std::string(TriggerName(subject.trigger))},
         {"program", subject.program},
@@ -24,6 +24,15 @@ void addError(JournalEntry& entry, const ErrorInfo& error) {
 }
 
 } // namespace
+
+std::string_view KindName(LaunchKind kind) {
+    switch (kind) {
+    case LaunchKind::Export: return "export";
+    case LaunchKind::BatchFile: return "batch file";
+    case LaunchKind::AfterBackup: return "after-backup";
+    }
+    return "program";
+}
 
 std::string_view TriggerName(Trigger trigger) {
     switch (trigger) {
@@ -50,6 +59,13 @@ JournalEntry LaunchRefused(const LaunchSubject& subject, const ErrorInfo& reason
 JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error) {
     JournalEntry entry = entryAbout(subject, JournalPriority::Error, "failed");
     addError(entry, error);
+    return entry;
+}
+
+JournalEntry LaunchWarned(const LaunchSubject& subject, ProcessId pid) {
+    JournalEntry entry = entryAbout(subject, JournalPriority::Warning, "warning");
+    entry.fields.emplace_back("pid", std::to_string(pid));
+    entry.fields.emplace_back("warning", subject.warning);
     return entry;
 }
 

@@ -16,7 +16,11 @@ enum class Trigger { Button, Daily, WeekRotation, Unattended };
 
 std::string_view TriggerName(Trigger trigger);
 
-enum class LaunchKind { Export, BatchFile };
+// The batch file starts beside the export; AfterBackup after its end.
+enum class LaunchKind { Export, BatchFile, AfterBackup };
+
+// "export", "batch file", "after-backup": how the journal names each.
+std::string_view KindName(LaunchKind kind);
 
 // What a launch was about. Every journal line about one launch opens with these
 // facts, so that its lines can be found together whatever else they say.
@@ -24,7 +28,12 @@ struct LaunchSubject {
     Trigger trigger = Trigger::Button;
     LaunchKind kind = LaunchKind::Export;
     std::string program;  // the program file started, or the word searched for when none was
-    std::string dumpFile; // the export's dump file; a batch file names its export's
+    std::string dumpFile; // the export's dump file; a batch file or AfterBackup names its export's
+    // Known when it starts: an export launched without NLS_LANG. Its end is then
+    // "warnings" at best.
+    std::string warning;
+    // An export's AfterBackup program as set (trimmed); empty for none.
+    std::string afterBackup;
 };
 
 JournalEntry LaunchStarted(const LaunchSubject& subject, ProcessId pid);
@@ -32,6 +41,8 @@ JournalEntry LaunchStarted(const LaunchSubject& subject, ProcessId pid);
 // or folder it would use is not safe to use.
 JournalEntry LaunchRefused(const LaunchSubject& subject, const ErrorInfo& reason);
 JournalEntry LaunchFailed(const LaunchSubject& subject, const ErrorInfo& error);
+// The subject's warning, written when it starts.
+JournalEntry LaunchWarned(const LaunchSubject& subject, ProcessId pid);
 // Started, but into a folder the members of its group can rename names in.
 JournalEntry SharedFolderNoted(const LaunchSubject& subject, const std::string& folder);
 // A started export whose password any user of the machine could read in its

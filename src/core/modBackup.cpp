@@ -28,6 +28,7 @@ constexpr Field kFields[] = {
 // Keys only a hand-written file holds: loaded with the others, never saved.
 constexpr Field kHandWrittenFields[] = {
     {"PasswordOnCommandLine", "0", &SettingsRecord::PasswordOnCommandLine, -1},
+    {"AfterBackup", "", &SettingsRecord::AfterBackup, -1},
 };
 
 std::string& fieldOf(SettingsRecord& record, const Field& field) {

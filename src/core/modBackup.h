@@ -17,6 +17,10 @@ struct SettingsRecord {
     std::string FilePath;
     std::string BatFilePath;
     std::string OracleVer;
+    // Written by hand only: a program to run once a followed export has ended and
+    // everything done with its dump is done. Read, never saved, so the window's
+    // save leaves the line as the user wrote it.
+    std::string AfterBackup;
     // Written by hand only: "1" puts the password back on the export's command
     // line, for an export program that is a wrapper expecting it there. Read, never
     // saved, so the window's save leaves the line as the user wrote it.

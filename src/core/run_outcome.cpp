@@ -2,7 +2,8 @@
 
 namespace tarnwick {
 
-RunOutcome JudgeExport(const std::optional<ChildEnd>& end, const ExportVerdict& verdict, const DumpCheck& dump) {
+RunOutcome JudgeExport(const std::optional<ChildEnd>& end, const ExportVerdict& verdict, const DumpCheck& dump,
+                       const std::string& startWarning) {
     using Kind = ExportVerdict::Kind;
     RunOutcome outcome;
     outcome.end = end;
@@ -21,6 +22,10 @@ RunOutcome JudgeExport(const std::optional<ChildEnd>& end, const ExportVerdict& 
         outcome.result = LaunchOutcome::Failed;
     else if (dump.kind == DumpCheck::Kind::UnknownHeader)
         outcome.result = LaunchOutcome::Warnings;
+    if (outcome.result != LaunchOutcome::Failed && !startWarning.empty()) {
+        outcome.result = LaunchOutcome::Warnings;
+        outcome.warning = startWarning;
+    }
     return outcome;
 }
 

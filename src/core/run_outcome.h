@@ -20,6 +20,7 @@ struct RunOutcome {
     std::optional<ChildEnd> end; // none: the export could not be started
     ExportVerdict verdict;
     std::string dumpFinding;     // what the look at the dump found; empty when nothing
+    std::string warning;         // known when it started (no NLS_LANG); empty when none
 };
 
 // An export: its exit status or signal, the verdict of its log, and, after an
@@ -31,7 +32,9 @@ struct RunOutcome {
 //   at best: the log says something went wrong and not what came of it.
 // - A missing or empty dump fails; a dump that does not begin as a dump should
 //   turns a success into warnings.
-RunOutcome JudgeExport(const std::optional<ChildEnd>& end, const ExportVerdict& verdict, const DumpCheck& dump);
+// - A success of an export that started with a warning is "warnings".
+RunOutcome JudgeExport(const std::optional<ChildEnd>& end, const ExportVerdict& verdict, const DumpCheck& dump,
+                       const std::string& startWarning = {});
 
 // A batch file: its exit status alone.
 RunOutcome JudgeBatchFile(const ChildEnd& end);

@@ -2,6 +2,14 @@
 
 
 namespace tarnwick {
+namespace {
+
+// As the user knows it: AfterBackup is the settings key they wrote.
+std::string_view WhatItIs(LaunchKind kind) {
+    return kind == LaunchKind::AfterBackup ? "AfterBackup program" : KindName(kind);
+}
+
+} // namespace
 
 std::string SignalName(int signal) {
     // The numbers Linux gives these on every architecture we build for.
@@ -29,14 +37,18 @@ void WaitedRun::launchEnded(const FollowedExport& run, const RunOutcome& outcome
         return;
     if (outcome.result == LaunchOutcome::Failed)
         failed_ = true;
-    // An export that could not be started has had its error report already.
-    if (!outcome.end)
-        return;
     const LaunchSubject& subject = run.subject;
-    const ChildEnd& end = *outcome.end;
     bool isExport = subject.kind == LaunchKind::Export;
     std::string line = "tarnwick: ";
-    line += isExport ? "export " + subject.dumpFile : "batch file " + subject.program;
+    line += isExport ? "export " + subject.dumpFile : std::string(WhatItIs(subject.kind)) + " " + subject.program;
+    if (!outcome.end) {
+        // An export that could not be started has had its error report already.
+        if (isExport)
+            return;
+        errors_ << line << " could not be started: " << outcome.dumpFinding << '\n' << std::flush;
+        return;
+    }
+    const ChildEnd& end = *outcome.end;
     line += outcome.result == LaunchOutcome::Failed ? " failed: " : " ended with warnings: ";
     if (end.signalled)
         line += "killed by " + SignalName(end.code) + " (" + std::to_string(end.code) + ")";
@@ -49,6 +61,8 @@ void WaitedRun::launchEnded(const FollowedExport& run, const RunOutcome& outcome
         if (!outcome.dumpFinding.empty())
             line += "; " + outcome.dumpFinding;
     }
+    if (!outcome.warning.empty())
+        line += "; " + outcome.warning;
     errors_ << line << '\n' << std::flush;
 }
 

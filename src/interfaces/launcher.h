@@ -35,6 +35,9 @@ struct LaunchRequest {
     // line, where a file in the working folder named like the line would run
     // instead of the export utility.
     bool wholeLineMayNameAFile = false;
+    // Words given to the program after those of the command line, each exactly as
+    // it stands, blanks included: file paths that must not be split.
+    std::vector<std::string> arguments;
     // The program decides what runs as us, so it must be a file only we (or
     // root) can change, in folders only we (or root) can change: a batch file.
     // The export utilities belong to Oracle's installation and are exempt.

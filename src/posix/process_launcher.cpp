@@ -270,6 +270,11 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
             return ProgramNotFoundError(words.front(), searchPath);
         program = *found;
     }
+    for (const std::string& argument : request.arguments) {
+        if (argument.find('\0') != std::string::npos)
+            return SystemError(EINVAL);
+        words.push_back(argument);
+    }
 
     if (request.ourProgramOnly) {
         if (std::optional<std::string> why = WhyNotTrusted(program))

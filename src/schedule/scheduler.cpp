@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/error_report.h"
-#include "core/export_command.h"
+#include "schedule/scheduled_command.h"
 
 namespace tarnwick {
 
@@ -22,14 +22,11 @@ void Scheduler::Timer1_Timer(const std::string& hour, const std::string& minute,
     if (backup_.RunLatch == 1)
         return;
 
-    ExportCommand command;
-    if (mode == ScheduleMode::EveryDay)
-        command = DailyExportCommand(backup_.Settings);
-    if (mode == ScheduleMode::Week)
-        command = WeekExportCommand(backup_.Settings, dates_.abbreviatedWeekday(clock_.now()));
+    ExportCommand command = ScheduledExportCommand(backup_.Settings, mode, clock_, dates_);
 
     Trigger trigger = mode == ScheduleMode::Week ? Trigger::WeekRotation : Trigger::Daily;
-    ExportStarter::Outcome outcome = starter_.start(command, backup_.Settings.BatFilePath, trigger);
+    ExportStarter::Outcome outcome =
+        starter_.start(command, backup_.Settings.BatFilePath, trigger, backup_.Settings.AfterBackup);
     // Once the export runs, this minute is done even if the batch file failed:
     // a retry would start a second export writing the same files.
     if (outcome.exportStarted)

@@ -52,7 +52,10 @@ public:
 frmMain::frmMain(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent),
       services_(services),
-      run_(services.backup, services.box, services.starter),
+      run_(services.backup, services.box, services.starter,
+           services.unattendedNames
+               ? std::optional<UnattendedNames>(UnattendedNames{*services.unattendedNames, services.clock, services.dates})
+               : std::nullopt),
       scheduler_(services.backup, services.box, services.starter, services.clock, services.dates) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tarnwick"));

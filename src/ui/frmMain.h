@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 
 #include "core/export_run.h"
 #include "core/startup.h"
@@ -33,6 +34,8 @@ struct MainWindowServices {
     Clock& clock;
     DateFormat& dates;
     ProcessFacts& process;
+    // "--names": the timer's file names for the unattended run.
+    std::optional<ScheduleMode> unattendedNames = std::nullopt;
     // Where messages go when the program is ended from outside and nobody can
     // click a box; none when null.
     MessageBox* standardError = nullptr;

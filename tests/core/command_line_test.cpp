@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct Case {
     std::string settingsFile = {};
     std::string rest = {};
     std::string problem = {};
+    std::optional<ScheduleMode> names = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -39,6 +41,7 @@ TEST_P(ReadCommandLineTest, TellsWhatToDo) {
     EXPECT_EQ(line.wait, c.wait);
     EXPECT_EQ(line.settingsFile, c.settingsFile);
     EXPECT_EQ(line.rest, c.rest);
+    EXPECT_EQ(line.names, c.names);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,12 +92,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"settings with an empty equals", {"--settings=", "/A"}, Action::Refused, false, "", "",
              "--settings needs the name of a settings file"},
         Case{"settings twice", {"--settings", "a.conf", "--settings=b.conf", "/A"}, Action::Refused, false, "", "",
-             "--settings is given more than once"}),
+             "--settings is given more than once"},
+        // The timer's file names for the unattended run.
+        Case{"names week", {"--wait", "--names", "week", "/A"}, Action::Unattended, true, "", "/A", "",
+             ScheduleMode::Week},
+        Case{"names daily with an equals sign", {"/A", "--names=daily"}, Action::Unattended, false, "", "/A", "",
+             ScheduleMode::EveryDay},
+        Case{"names is not case-blind", {"--names", "Week", "/A"}, Action::Refused, false, "", "",
+             "--names takes daily or week, not Week"},
+        Case{"names of another mode", {"--names=now", "/A"}, Action::Refused, false, "", "",
+             "--names takes daily or week, not now"},
+        Case{"names at the end", {"/A", "--names"}, Action::Refused, false, "", "", "--names needs daily or week"},
+        Case{"names followed by an option", {"--names", "--wait", "/A"}, Action::Refused, false, "", "",
+             "--names needs daily or week"},
+        Case{"names twice", {"--names", "week", "--names", "week", "/A"}, Action::Refused, false, "", "",
+             "--names is given more than once"},
+        Case{"names without the switch", {"--names", "week"}, Action::Refused, false, "", "",
+             "--names works only together with /A"},
+        // The value is taken off first: "/A" after it is still the switch.
+        Case{"names before a further argument", {"--names", "week", "/A", "now"}, Action::Refused, false, "", "",
+             "--names works only together with /A"}),
     CaseName());
 
 TEST(UsageText, NamesEveryOptionAndTheExitStatuses) {
     std::string usage = UsageText();
-    for (const char* word : {"--wait", "--settings FILE", "--help", "--version", "/A", "Tarnwick.conf",
+    for (const char* word : {"--wait", "--names daily", "--names week", "AfterBackup", "NLS_LANG", "--settings FILE", "--help", "--version", "/A", "Tarnwick.conf",
                              "Exit status: 0 success", "1 failure", "2 a command line"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }

@@ -76,7 +76,7 @@ protected:
     InPlaceCompressionRunner runner{compressor};
     CompressionStep compression{compressor, runner, journal};
     CompressDumpStep compressDump{compression, notifier};
-    LaunchFollower follower{watcher, journal, notifier, files, logs};
+    LaunchFollower follower{watcher, journal, notifier, files, logs, launcher};
     ExportStarter starter{launcher, journal, &follower};
     ExportRun run{backup, box, starter};
 };
@@ -152,6 +152,63 @@ TEST(UnfollowedRun, CompressesNothingAndSaysSoOnce) {
     launcher.finishAll();
     EXPECT_TRUE(run.cmdGetFile_Click());
     EXPECT_EQ(launcher.launches.size(), 2u);
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// AfterBackup comes once the compression has finished: it gets the compressed
+// file, and "warnings" when the compression failed and the raw dump stayed.
+class CompressedThenAfterBackup : public CompressedRun {
+protected:
+    CompressedThenAfterBackup() {
+        compressDump.then(follower.handOverAfterBackup());
+        store.set("AfterBackup", "/srv/scripts/after.sh");
+        EXPECT_EQ(backup.LoadSettings(), 0);
+        backup.Settings.FilePath = "/backup";
+        backup.Settings.Connect = {"scott", "tiger9"};
+    }
+};
+
+TEST_F(CompressedThenAfterBackup, GetsTheFileThatHoldsTheBackupOnceTheCompressionHasFinished) {
+    struct Case {
+        const char* name;
+        bool compressed;
+        std::string word, dump;
+    };
+    const Case cases[] = {
+        {"compressed", true, "success", kDump + ".zst"},
+        {"compression failed", false, "warnings", kDump},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.set("Compression", "zstd");
+        compressor.answer.compressed = c.compressed;
+        if (!c.compressed)
+            compressor.answer.failure = "No space left on device";
+        std::size_t before = launcher.launches.size();
+        runAndEnd(0, kSuccess, kGoodDump);
+        ASSERT_EQ(compressor.requests().size(), c.compressed ? 1u : 2u);
+        ASSERT_EQ(launcher.launches.size(), before + 2) << "the export, then AfterBackup";
+        const LaunchRequest& after = launcher.launches.back();
+        EXPECT_EQ(after.commandLine, "/srv/scripts/after.sh");
+        ASSERT_EQ(after.arguments.size(), 3u);
+        EXPECT_EQ(after.arguments[0], c.word);
+        EXPECT_EQ(after.arguments[1], c.dump);
+        auto all = events();
+        auto compressedAt = std::find_if(all.begin(), all.end(), [](const std::string& e) {
+            return e.rfind("dump compress", 0) == 0 || e.rfind("compression", 0) == 0;
+        });
+        auto afterAt = std::find(all.begin(), all.end(), "after-backup started");
+        ASSERT_NE(afterAt, all.end());
+        EXPECT_LT(compressedAt, afterAt) << testing::PrintToString(all);
+        launcher.finish(ProcessId(1000 + launcher.launches.size() - 1));
+        ASSERT_TRUE(watcher.end(ProcessId(1000 + launcher.launches.size() - 1), {false, 0, 1}));
+        journal.entries.clear();
+    }
 }
 
 } // namespace

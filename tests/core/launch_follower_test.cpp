@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "core/export_run.h"
+#include "core/oracle_environment.h"
 #include "core/journal_line.h"
 #include "support/configured_backup.h"
 #include "support/fake_backup_files.h"
@@ -75,7 +76,7 @@ protected:
     FakeLogReader logReader;
     FakeTextDecoder decoder;
     LogReading logs{logReader, decoder, std::nullopt};
-    LaunchFollower follower{watcher, journal, notifier, files, logs};
+    LaunchFollower follower{watcher, journal, notifier, files, logs, launcher};
     ExportStarter starter{launcher, journal, &follower};
     ExportRun run{backup, box, starter};
 };
@@ -427,6 +428,160 @@ TEST(UnfollowedExport, TheUnattendedRunHandsItsExportToTheSystemAndRenamesNothin
     EXPECT_FALSE(launcher.launches[0].staysOurChild);
     EXPECT_TRUE(launcher.launches[0].privateFiles);
     EXPECT_FALSE(launcher.launches[0].whileLocked) << "it cannot know the outcome, so it keeps nothing aside";
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// AfterBackup: started once the export has ended and been told of, with the
+// outcome, the dump and the log; followed like the batch file.
+class AfterBackupRun : public FollowedRun {
+protected:
+    AfterBackupRun() { backup.Settings.AfterBackup = " /srv/scripts/copy to nas.sh "; }
+};
+
+TEST_F(AfterBackupRun, GetsTheOutcomeTheDumpAndTheLogOnceTheExportHasEnded) {
+    struct Case {
+        const char* name;
+        std::string log;
+        ChildEnd end;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"success", "Export terminated successfully without warnings.\n", {false, 0, 1}, "success"},
+        {"warnings", "Export terminated successfully with warnings.\n", {false, 0, 1}, "warnings"},
+        {"failure", "EXP-00000: Export terminated unsuccessfully\n", {false, 1, 1}, "failure"},
+        {"killed", "", {true, 9, 1}, "failure"},
+    };
+    std::size_t launches = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run.cmdGetFile_Click());
+        ProcessId exportPid = pidOf(launches);
+        ASSERT_EQ(launcher.launches.size(), launches + 1) << "nothing else starts beside the export";
+        writeLog(c.log);
+        files.files[kDump] = kGoodDump;
+        ASSERT_TRUE(end(exportPid, c.end));
+        ASSERT_EQ(launcher.launches.size(), launches + 2);
+        const LaunchRequest& after = launcher.launches.back();
+        EXPECT_EQ(after.commandLine, "/srv/scripts/copy to nas.sh") << "trimmed, and one path blanks and all";
+        EXPECT_TRUE(after.wholeLineMayNameAFile);
+        EXPECT_TRUE(after.ourProgramOnly) << "the batch file's trust rules";
+        EXPECT_TRUE(after.staysOurChild);
+        EXPECT_EQ(after.arguments, (std::vector<std::string>{c.word, "/backup/Exp80_scott.dmp",
+                                                             (work.path() / "Exp80_scott.log").string()}));
+        EXPECT_EQ(journal.entries.back().event, "after-backup started");
+        EXPECT_EQ(journal.entries.back().field("outcome"), c.word);
+        // Followed to its end like the batch file: its end is journaled.
+        ProcessId afterPid = pidOf(launches + 1);
+        notifier.shown.clear();
+        ASSERT_TRUE(end(afterPid, {false, 0, 0.5}));
+        EXPECT_EQ(journal.entries.back().event, "after-backup ended");
+        EXPECT_TRUE(notifier.shown.empty());
+        launches += 2;
+    }
+}
+
+TEST_F(AfterBackupRun, AFailureOrAProgramThatCannotStartIsToldOnTheDesktop) {
+    ASSERT_TRUE(run.cmdGetFile_Click());
+    writeLog("Export terminated successfully without warnings.\n");
+    files.files[kDump] = kGoodDump;
+    ASSERT_TRUE(end(pidOf(0), {false, 0, 1}));
+    ASSERT_TRUE(end(pidOf(1), {false, 3, 0.5}));
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_EQ(notifier.shown[0].summary, "バックアップ後の処理 (AfterBackup) が失敗しました");
+    EXPECT_EQ(notifier.shown[0].urgency, Urgency::Critical);
+    EXPECT_EQ(journal.entries.back().field("status"), "3");
+
+    notifier.shown.clear();
+    ASSERT_TRUE(run.cmdGetFile_Click());
+    launcher.failAt(1, NotFoundError());
+    files.files[kDump] = kGoodDump;
+    ASSERT_TRUE(end(pidOf(2), {false, 0, 1}));
+    EXPECT_EQ(journal.entries.back().event, "after-backup failed");
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_EQ(notifier.shown[0].summary, "バックアップ後の処理 (AfterBackup) を開始できませんでした");
+}
+
+TEST_F(AfterBackupRun, ABatchFileEndingStartsNothing) {
+    backup.Settings.BatFilePath = "beside.sh";
+    ASSERT_TRUE(run.cmdGetFile_Click());
+    ASSERT_EQ(launcher.launches.size(), 2u);
+    ASSERT_TRUE(end(pidOf(1), {false, 0, 1}));
+    EXPECT_EQ(launcher.launches.size(), 2u) << "only the export's end is followed by AfterBackup";
+}
+
+TEST(AfterBackupUnfollowed, PlainUnattendedRunSaysOnceThatItRunsNone) {
+    ConfiguredBackup configured;
+    configured.backup.AutoRun = 1;
+    configured.backup.Settings.AfterBackup = "/srv/scripts/after.sh";
+    configured.backup.Settings.BatFilePath = "beside.sh";
+    FakeLauncher launcher;
+    FakeJournal journal;
+    ExportStarter starter{launcher, journal};
+    ExportRun run{configured.backup, configured.box, starter};
+    ASSERT_TRUE(run.cmdGetFile_Click());
+    EXPECT_EQ(launcher.launches.size(), 2u) << "the export and the batch file only";
+    int notRun = 0;
+    for (const JournalEntry& entry : journal.entries)
+        notRun += entry.event == "after-backup not run";
+    EXPECT_EQ(notRun, 1);
+}
+
+} // namespace
+} // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// An export started without NLS_LANG: warned of at its start, and its end is
+// "warnings" at best, wherever it is told.
+class StartedWithoutNlsLang : public FollowedRun {
+protected:
+    ExportStarter warnedStarter{launcher, journal, &follower, NlsLangWarning(std::nullopt)};
+    ExportRun warnedRun{backup, box, warnedStarter};
+};
+
+TEST_F(StartedWithoutNlsLang, IsWarnedOfAtItsStartAndEndsWithWarningsAtBest) {
+    struct Case {
+        const char* name;
+        std::string log;
+        ChildEnd end;
+        LaunchOutcome result;
+    };
+    const Case cases[] = {
+        {"a clean success", kSuccess, {false, 0, 1}, LaunchOutcome::Warnings},
+        {"a failure stays one", kFailure, {false, 1, 1}, LaunchOutcome::Failed},
+    };
+    std::size_t launches = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RunOutcome> told;
+        follower.whenEnded([&](const FollowedExport&, const RunOutcome& outcome) { told.push_back(outcome); });
+        std::size_t first = journal.entries.size();
+        ASSERT_TRUE(warnedRun.cmdGetFile_Click());
+        std::vector<std::string> warnings;
+        for (std::size_t i = first; i < journal.entries.size(); ++i)
+            if (journal.entries[i].event == "export warning")
+                warnings.push_back(journal.entries[i].field("warning"));
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("US7ASCII"), std::string::npos);
+        writeLog(c.log);
+        files.files[kDump] = kGoodDump;
+        notifier.shown.clear();
+        ASSERT_TRUE(end(pidOf(launches), c.end));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].result, c.result);
+        ASSERT_EQ(notifier.shown.size(), 1u);
+        bool namesTheFix = notifier.shown[0].body.find("NLS_LANG") != std::string::npos;
+        EXPECT_EQ(namesTheFix, c.result == LaunchOutcome::Warnings) << notifier.shown[0].body;
+        ++launches;
+    }
+    EXPECT_TRUE(NlsLangWarning(std::string("AMERICAN_AMERICA.US7ASCII")).empty()) << "any value silences it";
+    EXPECT_FALSE(NlsLangWarning(std::string()).empty()) << "an empty one does not";
 }
 
 } // namespace

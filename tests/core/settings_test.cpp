@@ -23,7 +23,18 @@ TEST(LoadSettings, EmptyStoreGivesTheDefaultsInKeyOrder) {
     EXPECT_EQ(backup.Settings, expected);
     std::vector<std::string> readKeys = kKeyOrder;
     readKeys.push_back("PasswordOnCommandLine"); // written by hand only
+    readKeys.push_back("AfterBackup");
     EXPECT_EQ(store.readKeys, readKeys);
+}
+
+TEST(SaveSettings, LeavesTheHandWrittenAfterBackupAlone) {
+    FakeSettingsStore store;
+    store.set("AfterBackup", " /srv/scripts/after.sh ");
+    modBackup backup(store);
+    ASSERT_EQ(backup.LoadSettings(), 0);
+    EXPECT_EQ(backup.Settings.AfterBackup, " /srv/scripts/after.sh ");
+    ASSERT_EQ(backup.SaveSettings(), 0);
+    EXPECT_EQ(store.writtenKeys, kKeyOrder);
 }
 
 TEST(LoadSettings, StoredTextIsTakenUnchangedEvenWhenEmpty) {

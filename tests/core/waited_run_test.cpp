@@ -10,7 +10,9 @@
 #include "support/fake_journal.h"
 #include "support/fake_backup_files.h"
 #include "support/fake_launcher.h"
+#include "support/fake_backup_files.h"
 #include "support/fake_log_reader.h"
+#include "support/fake_text_decoder.h"
 #include "support/fake_notifier.h"
 #include "support/fake_process.h"
 #include "support/fake_settings_store.h"
@@ -31,14 +33,18 @@ public:
         ++waits;
         if (whileRunning)
             whileRunning();
-        for (std::size_t i = 0; i < watched.size(); ++i)
-            watched[i].second(ends.at(i));
+        // An end may start and watch another child (AfterBackup): taken out
+        // first, as the list may grow under it.
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            auto ended = std::move(watched[i].second);
+            ended(ends.at(i));
+        }
         watched.clear();
         return signal;
     }
 
     std::vector<std::pair<ProcessId, std::function<void(const ChildEnd&)>>> watched;
-    std::vector<ChildEnd> ends; // the export's, then the batch file's
+    std::vector<ChildEnd> ends; // the export's, then the batch file's, then AfterBackup's
     int signal = 0;
     int waits = 0;
     std::function<void()> whileRunning; // what the children do before they end
@@ -76,7 +82,7 @@ struct WaitedRig {
     FakeTextDecoder decoder;
     LogReading logs{logReader, decoder, std::nullopt};
     WaitedRun run{waiter, errors};
-    LaunchFollower follower{waiter, journal, notifier, files, logs};
+    LaunchFollower follower{waiter, journal, notifier, files, logs, launcher};
     ExportStarter starter{launcher, journal, &follower};
     ExportRun exportRun{backup, box, starter};
     FakeProcess process;
@@ -130,6 +136,36 @@ TEST(WaitedRun, OnlyFailuresAreNotifiedAndWritten) {
         EXPECT_EQ(rig.process.endedWith, c.status);
         EXPECT_EQ(rig.notifier.shown.size(), c.notices);
         EXPECT_EQ(rig.errors.str(), c.errors);
+    }
+}
+
+TEST(WaitedRun, AfterBackupThatFailsOrCannotStartFailsTheRun) {
+    struct Case {
+        const char* name;
+        int failLaunch; // the n-th launch fails; 0 none
+        std::vector<ChildEnd> ends;
+        int status;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"it ends well", 0, {{false, 0, 1.0}, {false, 0, 1.0}}, 0, ""},
+        {"it fails", 0, {{false, 0, 1.0}, {false, 5, 1.0}}, 1,
+         "tarnwick: AfterBackup program /opt/oracle/bin/report failed: exit status 5\n"},
+        {"it cannot start", 2, {{false, 0, 1.0}}, 1,
+         "tarnwick: AfterBackup program report could not be started: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitedRig rig("");
+        rig.store.set("AfterBackup", "report");
+        if (c.failLaunch)
+            rig.launcher.failAt(c.failLaunch, NotFoundError());
+        rig.waiter.ends = c.ends;
+        rig.formLoad();
+        EXPECT_EQ(rig.process.endedWith, c.status);
+        EXPECT_EQ(rig.errors.str(), c.errors);
+        ASSERT_EQ(rig.launcher.launches.size(), 2u);
+        EXPECT_EQ(rig.launcher.launches[1].arguments.at(0), "success");
     }
 }
 

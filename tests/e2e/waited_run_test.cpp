@@ -9,7 +9,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDate>
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -67,8 +69,9 @@ protected:
     QString path(const QString& relative) const { return temp.path() + "/" + relative; }
     QString dump() const { return path("backup") + "/Exp80_scott.dmp"; }
 
-    // A stand-in that notes its pid, writes `verdict` as the last line of the
-    // export's log (LOG=…) when one is given, then does `ending`.
+    // A stand-in that notes its pid, writes its dump (FILE=…), writes `verdict`
+    // as the last line of the export's log (LOG=…) when one is given, then does
+    // `ending`.
     void standIn(const QString& name, const QString& verdict, const QString& ending) {
         QFile script(path("bin/" + name));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -95,7 +98,8 @@ protected:
                    path("backup").toUtf8() + "\nOracleVer=02. ORACLE8 for Windows\n" + more);
     }
 
-    // Runs build/tarnwick as cron would; `whileRunning` gets its pid.
+    // Runs build/tarnwick as cron would; `whileRunning` gets its pid. `extra`:
+    // NAME=value to set, NAME alone to unset.
     // `wrapper`: a program that starts it, such as nohup.
     RunResult run(const QStringList& arguments, const QStringList& extra = {},
             const std::function<void(qint64)>& whileRunning = {}, const QStringList& wrapper = {}) {
@@ -106,8 +110,14 @@ protected:
         env.insert("XDG_CONFIG_HOME", path("config"));
         env.insert("PATH", path("bin") + ":/usr/bin:/bin");
         env.insert("RECORD_DIR", temp.path());
-        for (const QString& assignment : extra)
-            env.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+        // As the recipes set it; a name alone in `extra` takes it away.
+        env.insert("NLS_LANG", "JAPANESE_JAPAN.AL32UTF8");
+        for (const QString& assignment : extra) {
+            if (assignment.contains('='))
+                env.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
+            else
+                env.remove(assignment);
+        }
         QProcess program;
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(path("work"));
@@ -219,10 +229,136 @@ TEST_F(WaitedRun, TheExitStatusAndStandardErrorAreTheBackupsOutcome) {
     ::close(silentBus);
 }
 
+// The ending of a stand-in that ends well, its dump written.
+const QString kWriteDump = "exit 0";
+
+TEST_F(WaitedRun, NamesWeekWritesTheWeekdayStampedDump) {
+    standIn("exp80", kClean, kWriteDump);
+    writeSettings();
+    auto stamp = [] { return QLocale::system().dayName(QDate::currentDate().dayOfWeek(), QLocale::ShortFormat); };
+    QString before = stamp();
+    RunResult result = run({"--wait", "--names", "week", "/A"});
+    QString after = stamp();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors.toStdString(), "");
+    // The run's own date, even when midnight fell while it ran.
+    bool found = false;
+    for (const QString& day : {before, after})
+        found = found || QFileInfo::exists(path("backup") + "/Exp80_scott_" + day + ".dmp");
+    EXPECT_TRUE(found) << QDir(path("backup")).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dump())) << "the Run button's names are not written";
+    EXPECT_EQ(QDir(path("work")).entryList({"Exp80_scott_*.log"}, QDir::Files).size(), 1);
+}
+
+TEST_F(WaitedRun, AnExportWithoutNlsLangWarns) {
+    struct Case {
+        const char* name;
+        QString nlsLang; // the extra word: unset, empty or set
+        bool warns;
+    };
+    const Case cases[] = {
+        {"unset", "NLS_LANG", true},
+        {"empty", "NLS_LANG=", true},
+        {"set to anything", "NLS_LANG=AMERICAN_AMERICA.US7ASCII", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn("exp80", kClean, "exit 0");
+        writeSettings();
+        RunResult result = run({"--wait", "/A"}, {c.nlsLang});
+        EXPECT_EQ(result.status, 0) << "a warning, not a failure";
+        QStringList warned = linesWith(result.journal, "export warning: trigger=unattended ");
+        EXPECT_EQ(warned.size(), c.warns ? 1 : 0) << result.journal.join('\n').toStdString();
+        if (!c.warns) {
+            EXPECT_EQ(result.errors.toStdString(), "");
+            continue;
+        }
+        EXPECT_TRUE(warned[0].contains("US7ASCII")) << warned[0].toStdString();
+        QStringList lines = result.errors.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << result.errors.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("tarnwick: export " + dump() + " ended with warnings: exit status 0; "))
+            << lines[0].toStdString();
+        for (const char* words : {"US7ASCII", "lose Japanese characters", "set NLS_LANG"})
+            EXPECT_TRUE(lines[0].contains(words)) << words;
+        QStringList ended = linesWith(result.journal, "export ended: trigger=unattended ");
+        ASSERT_EQ(ended.size(), 1);
+    }
+}
+
+TEST_F(WaitedRun, AfterBackupRunsOnceTheExportHasEndedWithItsOutcome) {
+    struct Case {
+        const char* name;
+        QString verdict, exportEnding;
+        int afterStatus;
+        QString word;
+        int status;
+    };
+    const Case cases[] = {
+        {"success", kClean, kWriteDump, 0, "success", 0},
+        {"warnings", kWarnings, kWriteDump, 0, "warnings", 0},
+        {"failure", kUnsuccessfulLog, "exit 1", 0, "failure", 1},
+        {"AfterBackup fails", kClean, kWriteDump, 3, "success", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn("exp80", c.verdict, c.exportEnding);
+        // Notes its arguments, one a line, and whether the export was still running.
+        QFile script(path("bin/after backup.sh"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\n{ for a in \"$@\"; do echo \"$a\"; done\n"
+                     "  kill -0 \"$(cat \"$RECORD_DIR/exp80.pid\")\" 2>/dev/null && echo running || echo ended\n"
+                     "} > \"$RECORD_DIR/after.args\"\nexit " + QByteArray::number(c.afterStatus) + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        writeSettings("AfterBackup= " + path("bin/after backup.sh").toUtf8() + " \n");
+
+        RunResult result = run({"--wait", "/A"});
+
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        QFile args(path("after.args"));
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly)) << "AfterBackup did not run";
+        EXPECT_EQ(QString::fromUtf8(args.readAll()).toStdString(),
+                  (c.word + "\n" + dump() + "\n" + path("work/Exp80_scott.log") + "\nended\n").toStdString());
+        QStringList started = linesWith(result.journal, "after-backup started: trigger=unattended ");
+        QStringList ended = linesWith(result.journal, "after-backup ended: trigger=unattended ");
+        ASSERT_EQ(started.size(), 1) << result.journal.join('\n').toStdString();
+        EXPECT_TRUE(started[0].contains(" outcome=" + c.word)) << started[0].toStdString();
+        ASSERT_EQ(ended.size(), 1) << result.journal.join('\n').toStdString();
+        EXPECT_TRUE(ended[0].contains(" status=" + QString::number(c.afterStatus) + " ")) << ended[0].toStdString();
+        if (c.afterStatus != 0)
+            EXPECT_TRUE(result.errors.contains("tarnwick: AfterBackup program " + path("bin/after backup.sh") +
+                                               " failed: exit status 3\n"))
+                << result.errors.toStdString();
+        for (const QString& name : {QString("exp80.pid"), QString("after.args"), QString("work/Exp80_scott.log"),
+                                    QString("backup/Exp80_scott.dmp")})
+            QFile::remove(path(name));
+    }
+}
+
+TEST_F(WaitedRun, AfterBackupRunsAfterTheCompressionWithTheCompressedFile) {
+    standIn("exp80", kClean, "exit 0");
+    QFile script(path("bin/after.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    // Notes its dump argument and whether that file and the raw dump exist.
+    script.write("#!/bin/sh\n{ echo \"$1\"; echo \"$2\"; [ -s \"$2\" ] && echo there;"
+                 " [ -e \"${2%.zst}\" ] && echo raw-left; } > \"$RECORD_DIR/after.args\"\nexit 0\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeSettings("Compression=zstd\nAfterBackup=" + path("bin/after.sh").toUtf8() + "\n");
+
+    RunResult result = run({"--wait", "/A"});
+
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    QFile args(path("after.args"));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly)) << "AfterBackup did not run";
+    EXPECT_EQ(QString::fromUtf8(args.readAll()).toStdString(), ("success\n" + dump() + ".zst\nthere\n").toStdString());
+}
+
 TEST_F(WaitedRun, NothingStartedIsAFailure) {
     writeSettings("OracleVer=9i\n");
     RunResult result = run({"/A", "--wait"});
     EXPECT_EQ(result.status, 1);
+    // An entry of no known release starts nothing: refused as number 22.
     EXPECT_TRUE(result.errors.startsWith("Tarnwick: ｴﾗｰ番号  22\n")) << result.errors.toStdString();
     EXPECT_TRUE(linesWith(result.journal, "export refused: trigger=unattended ").size() == 1)
         << result.journal.join('\n').toStdString();

@@ -107,16 +107,17 @@ for page in man/man1/tarnwick.1.gz man/ja/man1/tarnwick.1.gz; do
 done
 for phrase in 'hidepid=invisible' '0600' 'journalctl \\-t tarnwick' '/A' '\\-\\-wait /A' 'KillMode=process' 'tarnwick@prod.timer' 'environment'; do
   for page in man/man1/tarnwick.1.gz man/ja/man1/tarnwick.1.gz; do
-    # Not a pipe: grep -q stops reading early, and pipefail would count zcat's SIGPIPE.
-    grep -q -- "$phrase" <(zcat "$share/$page") || fail "$page does not mention $phrase"
+    # Read whole first: grep -q ends at its first match, and under pipefail the
+    # SIGPIPE that zcat then gets on a long page would count as "not found".
+    zcat "$share/$page" | grep -c -- "$phrase" >/dev/null || fail "$page does not mention $phrase"
   done
 done
 
 # --- the systemd units -----------------------------------------------------------
 units="$root/usr/lib/systemd/user"
-grep -qx 'ExecStart=/usr/bin/tarnwick --wait /A' "$units/tarnwick.service" \
+grep -qx 'ExecStart=/usr/bin/tarnwick --wait $TARNWICK_OPTIONS /A' "$units/tarnwick.service" \
   || fail "tarnwick.service does not run /usr/bin/tarnwick --wait /A"
-grep -qx 'ExecStart=/usr/bin/tarnwick --settings "%E/Tarnwick/%i.conf" --wait /A' "$units/tarnwick@.service" \
+grep -qx 'ExecStart=/usr/bin/tarnwick --settings "%E/Tarnwick/%i.conf" --wait $TARNWICK_OPTIONS /A' "$units/tarnwick@.service" \
   || fail "tarnwick@.service does not run its instance's settings file with --wait /A"
 for unit in tarnwick.service tarnwick@.service; do
   grep -qx 'Type=oneshot' "$units/$unit" || fail "$unit is not a oneshot service"

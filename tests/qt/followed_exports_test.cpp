@@ -93,7 +93,7 @@ protected:
     PosixLogReader logReader;
     IconvDecoder decoder;
     LogReading logs{logReader, decoder, std::nullopt};
-    LaunchFollower follower{watcher, journal, notifier, files, logs};
+    LaunchFollower follower{watcher, journal, notifier, files, logs, launcher};
     ExportStarter starter{launcher, journal, &follower};
 };
 
@@ -275,7 +275,7 @@ protected:
     ThreadedCompressionRunner runner{compressor};
     CompressionStep compression{compressor, runner, journal};
     CompressDumpStep compressDump{compression, notifier};
-    LaunchFollower follower{watcher, journal, notifier, files, logs};
+    LaunchFollower follower{watcher, journal, notifier, files, logs, launcher};
     ExportStarter starter{launcher, journal, &follower};
 };
 

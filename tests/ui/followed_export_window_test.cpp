@@ -70,7 +70,7 @@ protected:
     PosixLogReader logReader;
     IconvDecoder decoder;
     LogReading logs{logReader, decoder, std::nullopt};
-    LaunchFollower follower{watcher, journal, notifier, files, logs};
+    LaunchFollower follower{watcher, journal, notifier, files, logs, launcher};
     ExportStarter starter{launcher, journal, &follower};
     FakeClock clock;
     FakeDateFormat dates;

@@ -590,7 +590,7 @@ TEST(MainWindowEndedFromOutside, AStoreThatFailsEndsWithOneAndSaysSoOnStandardEr
     FakeDateFormat dates;
     FakeProcess process;
     ScriptedMessageBox standardError;
-    frmMain window{{configured.backup, configured.box, starter, clock, dates, process, &standardError}};
+    frmMain window{{configured.backup, configured.box, starter, clock, dates, process, std::nullopt, &standardError}};
     configured.store.failWriteAt(3);
     window.endFromOutside();
     EXPECT_EQ(process.endedWith, 1);
