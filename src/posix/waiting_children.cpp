@@ -1,5 +1,7 @@
 #include "posix/waiting_children.h"
 
+#include "posix/child_reaping.h"
+
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
@@ -15,16 +17,6 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kPollingMs = 200;
-
-int openPidfd(ProcessId pid) {
-#ifdef SYS_pidfd_open
-    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
-#else
-    (void)pid;
-    errno = ENOSYS;
-    return -1;
-#endif
-}
 
 void passOn(ProcessId pid, int signal) {
     // Each child leads a session and process group of its own: the signal
@@ -70,7 +62,7 @@ void WaitingChildWatcher::watch(ProcessId pid, std::function<void(const ChildEnd
     child.ended = std::move(ended);
     child.started = std::chrono::steady_clock::now();
     // A child that has already ended is a zombie until reaped: its pidfd opens.
-    child.pidfd = openPidfd(pid);
+    child.pidfd = OpenPidfd(pid);
     children_[pid] = std::move(child);
 }
 
@@ -91,26 +83,14 @@ void WaitingChildWatcher::reapIfEnded(ProcessId pid) {
     auto found = children_.find(pid);
     if (found == children_.end())
         return;
-    int status = 0;
-    pid_t reaped;
-    while ((reaped = ::waitpid(pid_t(pid), &status, WNOHANG)) < 0 && errno == EINTR) {
-    }
-    if (reaped == 0)
+    std::optional<ChildEnd> end = ReapIfEnded(pid, found->second.started);
+    if (!end)
         return;
     Child child = std::move(found->second);
     children_.erase(found);
     if (child.pidfd >= 0)
         ::close(child.pidfd);
-    ChildEnd end;
-    if (reaped > 0) {
-        end.signalled = WIFSIGNALED(status);
-        end.code = end.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
-    } else {
-        // Reaped by someone else (SIGCHLD ignored after all): how it ended is lost.
-        end.code = -1;
-    }
-    end.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - child.started).count();
-    child.ended(end);
+    child.ended(*end);
 }
 
 int WaitingChildWatcher::waitForAll() {

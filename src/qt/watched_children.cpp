@@ -1,6 +1,7 @@
 #include "qt/watched_children.h"
 
-#include <sys/syscall.h>
+#include "posix/child_reaping.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,20 +10,6 @@
 #include <cerrno>
 
 namespace tarnwick {
-
-namespace {
-
-int openPidfd(ProcessId pid) {
-#ifdef SYS_pidfd_open
-    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
-#else
-    (void)pid;
-    errno = ENOSYS;
-    return -1;
-#endif
-}
-
-} // namespace
 
 struct QtChildWatcher::Child {
     std::function<void(const ChildEnd&)> ended;
@@ -46,7 +33,7 @@ void QtChildWatcher::watch(ProcessId pid, std::function<void(const ChildEnd&)> e
     child->started = std::chrono::steady_clock::now();
     // An ended child stays a zombie until we reap it, so a pidfd can still be
     // opened for one that ended before this call.
-    child->pidfd = openPidfd(pid);
+    child->pidfd = OpenPidfd(pid);
     if (child->pidfd >= 0) {
         child->notifier = std::make_unique<QSocketNotifier>(child->pidfd, QSocketNotifier::Read);
         QObject::connect(child->notifier.get(), &QSocketNotifier::activated, [this, pid] { reapIfEnded(pid); });
@@ -70,30 +57,17 @@ void QtChildWatcher::reapIfEnded(ProcessId pid) {
     auto found = children_.find(pid);
     if (found == children_.end())
         return;
-    int status = 0;
-    pid_t reaped;
-    while ((reaped = ::waitpid(pid_t(pid), &status, WNOHANG)) < 0 && errno == EINTR) {
-    }
-    if (reaped == 0)
+    std::optional<ChildEnd> end = ReapIfEnded(pid, found->second->started);
+    if (!end)
         return; // still running
     std::unique_ptr<Child> child = std::move(found->second);
     children_.erase(found);
-    ChildEnd end;
-    if (reaped > 0) {
-        end.signalled = WIFSIGNALED(status);
-        end.code = end.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
-    } else {
-        // Someone else reaped it; how it ended cannot be known.
-        end.signalled = false;
-        end.code = -1;
-    }
-    end.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - child->started).count();
     // The notifier is the sender of this very call: let it go after we return.
     if (child->notifier) {
         child->notifier->setEnabled(false);
         child->notifier.release()->deleteLater();
     }
-    child->ended(end);
+    child->ended(*end);
 }
 
 } // namespace tarnwick
