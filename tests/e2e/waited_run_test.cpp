@@ -232,6 +232,53 @@ TEST_F(WaitedRun, TheExitStatusAndStandardErrorAreTheBackupsOutcome) {
 // The ending of a stand-in that ends well, its dump written.
 const QString kWriteDump = "exit 0";
 
+// Oracle's export truncates the dump it is told to write before it starts: a
+// run that then fails must give the name back to the last good dump.
+TEST_F(WaitedRun, TheDumpsNameAlwaysHoldsTheLastGoodDump) {
+    struct Case {
+        const char* name;
+        QString verdict, ending;
+        int status;
+        bool newDumpKept;
+        const char* journalLine; // besides "previous dump kept"
+    };
+    const Case cases[] = {
+        {"a clean export", kClean, "exit 0", 0, true, "previous dump removed: "},
+        {"an export with warnings", kWarnings, "exit 0", 0, true, "previous dump removed: "},
+        {"a failure after truncating", kUnsuccessfulLog, ": > \"$dump\"; exit 1", 1, false,
+         "previous dump restored: "},
+        {"killed after truncating", "", ": > \"$dump\"; kill -KILL $$", 1, false, "previous dump restored: "},
+        {"ended well but left no dump", kClean, "rm -f \"$dump\"; exit 0", 1, false, "previous dump restored: "},
+    };
+    const QByteArray lastGood = QByteArray("\003\000\001EXPORT:V08.00.05\nLAST GOOD GENERATION\n", 41);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile old(dump());
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write(lastGood);
+        }
+        standIn("exp80", c.verdict, c.ending);
+        writeSettings();
+
+        RunResult result = run({"--wait", "/A"});
+
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        QFile now(dump());
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly)) << "the dump's name is never left empty";
+        QByteArray content = now.readAll();
+        if (c.newDumpKept)
+            EXPECT_TRUE(content.endsWith("DSCOTT\n")) << content.toStdString();
+        else
+            EXPECT_EQ(content, lastGood);
+        EXPECT_FALSE(QFileInfo::exists(dump() + ".prev")) << "no previous generation is left behind";
+        EXPECT_EQ(linesWith(result.journal, "previous dump kept: ").size(), 1) << result.journal.join('\n').toStdString();
+        EXPECT_EQ(linesWith(result.journal, c.journalLine).size(), 1) << result.journal.join('\n').toStdString();
+        QFile::remove(path("exp80.pid"));
+        QFile::remove(path("work/Exp80_scott.log"));
+    }
+}
+
 TEST_F(WaitedRun, NamesWeekWritesTheWeekdayStampedDump) {
     standIn("exp80", kClean, kWriteDump);
     writeSettings();
