@@ -67,7 +67,7 @@ JournalEntry AfterBackupNotRun(const LaunchSubject& exportSubject) {
 void AfterBackupStep::afterEnd(const FollowedExport& run, const RunOutcome& outcome) {
     if (run.subject.afterBackup.empty() || !outcome.end)
         return;
-    FollowedExport after{AfterBackupSubject(run.subject), {}};
+    FollowedExport after{AfterBackupSubject(run.subject), {}, PreviousDumpState::Untouched, {}};
     LaunchResult result =
         launcher_.launch(AfterBackupRequest(run.subject.afterBackup, outcome.result, run.subject.dumpFile, run.logFile));
     if (const auto* launched = std::get_if<Launched>(&result)) {

@@ -4,15 +4,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "posix/dump_lock.h"
 #include "posix/file_paths.h"
 #include "posix/file_trust.h"
+#include "posix/launch_checks.h"
 #include "posix/parameter_file.h"
 #include "posix/program_search.h"
 #include "core/errors.h"
@@ -73,46 +71,6 @@ void reap(pid_t pid) {
 [[noreturn]] void failInChild(int errorPipe, int error) {
     writeFully(errorPipe, &error, sizeof error);
     _exit(kExecFailed);
-}
-
-// Only a script is handed to sh when it lacks its run bit or its "#!" line: a
-// program file is never read as shell commands.
-bool looksLikeText(const std::string& path) {
-    Fd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0)
-        return false;
-    char head[512];
-    ssize_t n = readFully(file.get(), head, sizeof head);
-    if (n < 0)
-        return false;
-    std::string_view start(head, std::size_t(n));
-    return !start.starts_with("\x7f" "ELF") && start.find('\0') == std::string_view::npos;
-}
-
-ErrorInfo ownError(int number, const std::string& text) {
-    ErrorInfo error = SystemError(number);
-    error.description = text;
-    return error;
-}
-
-// The names the process will write and the folders they sit in, looked at just
-// before it starts; `shared` collects folders worth a warning.
-std::optional<ErrorInfo> refuseUnsafeWrites(const std::vector<std::string>& files, std::vector<std::string>& shared) {
-    for (const std::string& file : files) {
-        if (file.empty())
-            continue;
-        std::string folder = std::filesystem::path(file).parent_path().string();
-        FolderCheck check = CheckWrittenFolder(folder.empty() ? "." : folder);
-        if (check.refusal)
-            return RefusalError(EPERM, *check.refusal);
-        for (const std::string& each : check.warnings) {
-            if (std::find(shared.begin(), shared.end(), each) == shared.end())
-                shared.push_back(each);
-        }
-        if (std::optional<std::string> why = WhyNotWritable(file))
-            return RefusalError(EPERM, *why);
-    }
-    return std::nullopt;
 }
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {
@@ -204,46 +162,6 @@ struct ChildPlan {
     _exit(0);
 }
 
-// A backup folder that cannot take the dump (missing, not a folder, not
-// writable), refused before the launch: the export would only fail later, in a
-// log that nobody reads at night.
-ErrorInfo BackupFolderError(const std::string& folder, int number) {
-    ErrorInfo error = SystemError(number);
-    const std::string named = "バックアップ先フォルダ " + folder;
-    switch (number) {
-    case ENOENT:
-        error.description = named + " がありません。フォルダを作るか、ｵﾌﾟｼｮﾝで別のフォルダを選んでください。";
-        break;
-    case ENOTDIR:
-        error.description = named + " はフォルダではありません。ｵﾌﾟｼｮﾝでフォルダを選び直してください。";
-        break;
-    case EACCES:
-    case EPERM:
-        error.description = named + " に書き込む権限がありません。";
-        break;
-    case EROFS:
-        error.description = named + " は読み取り専用のファイルシステムにあります。";
-        break;
-    default:
-        error.description = named + " を使えません: " + error.description;
-        break;
-    }
-    return error;
-}
-
-// 0 when files can be made in `folder` by us (the effective user, as the export
-// will run), otherwise the errno that says why not.
-int FolderProblem(const std::string& folder) {
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0)
-        return errno;
-    if (!S_ISDIR(st.st_mode))
-        return ENOTDIR;
-    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return errno;
-    return 0;
-}
-
 } // namespace
 
 // The style has nothing to act on: no terminal window is opened for any program.
@@ -284,9 +202,8 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
         if (int problem = FolderProblem(request.outputFolder))
             return BackupFolderError(request.outputFolder, problem);
     }
-    struct statvfs volume {};
-    if (IsRegularFile(program) && statvfs(program.c_str(), &volume) == 0 && (volume.f_flag & ST_NOEXEC))
-        return ownError(EACCES, program + " は実行が禁じられたファイルシステム (noexec) にあります");
+    if (std::optional<ErrorInfo> refusal = RefuseNoexecProgram(program))
+        return *refusal;
 
     Fd lock;
     bool locked = false;
@@ -303,7 +220,7 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
         }
     }
     // Under the lock, so that no other export of ours changes them meanwhile.
-    if (auto refusal = refuseUnsafeWrites({request.exclusiveFile, request.alsoWrites}, sharedFolders))
+    if (auto refusal = RefuseUnsafeWrites({request.exclusiveFile, request.alsoWrites}, sharedFolders))
         return *refusal;
 
     // Made before the plan: the descriptor's number is part of the arguments. It
@@ -317,12 +234,12 @@ LaunchResult PosixLauncher::launch(const LaunchRequest& request) {
 
     ChildPlan plan;
     plan.program = program;
-    plan.textFile = IsRegularFile(program) && looksLikeText(program);
+    plan.textFile = IsRegularFile(program) && LooksLikeText(program);
     plan.viaShell = IsRegularFile(program) && access(program.c_str(), X_OK) != 0;
     if (plan.viaShell && access(program.c_str(), R_OK) != 0)
         return SystemError(errno);
     if (plan.viaShell && !plan.textFile)
-        return ownError(EACCES, program + " には実行の許可がなく、スクリプトでもありません");
+        return OwnError(EACCES, program + " には実行の許可がなく、スクリプトでもありません");
     plan.args = words;
     // "./" keeps sh from reading a name like "-x" as an option or looking it up in PATH.
     plan.shellArgs = {"sh", program.front() == '/' ? program : "./" + program};

@@ -372,10 +372,11 @@ TEST_F(WaitedRun, AfterBackupRunsOnceTheExportHasEndedWithItsOutcome) {
         EXPECT_TRUE(started[0].contains(" outcome=" + c.word)) << started[0].toStdString();
         ASSERT_EQ(ended.size(), 1) << result.journal.join('\n').toStdString();
         EXPECT_TRUE(ended[0].contains(" status=" + QString::number(c.afterStatus) + " ")) << ended[0].toStdString();
-        if (c.afterStatus != 0)
+        if (c.afterStatus != 0) {
             EXPECT_TRUE(result.errors.contains("tarnwick: AfterBackup program " + path("bin/after backup.sh") +
                                                " failed: exit status 3\n"))
                 << result.errors.toStdString();
+        }
         for (const QString& name : {QString("exp80.pid"), QString("after.args"), QString("work/Exp80_scott.log"),
                                     QString("backup/Exp80_scott.dmp")})
             QFile::remove(path(name));
