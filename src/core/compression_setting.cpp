@@ -76,9 +76,9 @@ std::variant<CompressionSetting, ErrorInfo> ParseCompressionSetting(std::string_
     // Digits only, and few of them: no sign, no blank, no overflow.
     int number = 0;
     bool digits = level.size() <= 3;
-    for (char c : level) {
-        digits = digits && c >= '0' && c <= '9';
-        number = number * 10 + (c - '0');
+    for (std::size_t i = 0; digits && i < level.size(); ++i) {
+        digits = level[i] >= '0' && level[i] <= '9';
+        number = number * 10 + (level[i] - '0');
     }
     if (!digits || number < chosen->lowest || number > chosen->highest)
         return badValue(kCompressionLevelKey, level,
