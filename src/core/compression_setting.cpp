@@ -1,6 +1,8 @@
 #include "core/compression_setting.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 
 #include "core/modBackup.h"
@@ -74,12 +76,12 @@ std::variant<CompressionSetting, ErrorInfo> ParseCompressionSetting(std::string_
     if (chosen->format == CompressionFormat::None || level.empty())
         return setting;
     // Digits only, and few of them: no sign, no blank, no overflow.
+    const bool digits = level.size() <= 3 && std::all_of(level.begin(), level.end(), [](char c) {
+                            return c >= '0' && c <= '9';
+                        });
     int number = 0;
-    bool digits = level.size() <= 3;
-    for (std::size_t i = 0; digits && i < level.size(); ++i) {
-        digits = level[i] >= '0' && level[i] <= '9';
-        number = number * 10 + (level[i] - '0');
-    }
+    if (digits)
+        std::from_chars(level.data(), level.data() + level.size(), number);
     if (!digits || number < chosen->lowest || number > chosen->highest)
         return badValue(kCompressionLevelKey, level,
                         std::to_string(chosen->lowest) + "〜" + std::to_string(chosen->highest) + " (" +
